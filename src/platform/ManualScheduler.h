@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
+
+#include "platform/Scheduler.h"
+
+// A scheduler whose clock moves only when a test says so. Jobs run in order
+// of due time, then of scheduling.
+class ManualScheduler final : public Scheduler {
+public:
+  [[nodiscard]] Job schedule(Duration delay, Task task) override;
+  void post(Task task) override;
+  TimePoint now() const override { return now_; }
+
+  // Runs every job due by now + `duration`, moving the clock to each job's
+  // time as it runs, and leaves the clock at now + `duration`.
+  void advance(Duration duration);
+  // Runs the jobs due now, including those they post.
+  void runPending() { advance(Duration::zero()); }
+  std::size_t pendingCount() const;
+
+private:
+  struct Entry;
+  using Key = std::pair<TimePoint, std::uint64_t>;
+
+  TimePoint now_{};
+  std::uint64_t nextSequence_ = 0;
+  mutable std::mutex mutex_;
+  std::map<Key, std::shared_ptr<Entry>> queue_;
+};

@@ -1,0 +1,98 @@
+#include "platform/Scheduler.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <glib.h>
+
+Scheduler::Job& Scheduler::Job::operator=(Job&& other) noexcept {
+  if (this != &other) {
+    cancel();
+    state_ = std::move(other.state_);
+  }
+  return *this;
+}
+
+void Scheduler::Job::cancel() {
+  if (state_) {
+    state_->cancel();
+    state_.reset();
+  }
+}
+
+bool Scheduler::Job::isPending() const { return state_ && state_->isPending(); }
+
+void CancellableDelay::start(Scheduler::Duration delay, Scheduler::Task task) {
+  job_.cancel();
+  job_ = scheduler_->schedule(delay, std::move(task));
+}
+
+namespace {
+
+// A GLib source that runs one task. The source holds one reference to the
+// state and the Job handle another; the task itself is dropped as soon as it
+// ran or was cancelled, so captured objects do not outlive their use.
+struct GLibJobState final : Scheduler::Job::State {
+  guint sourceId = 0;
+  Scheduler::Task task;
+
+  void cancel() override {
+    if (sourceId != 0) {
+      const guint id = std::exchange(sourceId, 0);
+      g_source_remove(id);
+    }
+    task = nullptr;
+  }
+  bool isPending() const override { return sourceId != 0; }
+};
+
+gboolean runJob(gpointer data) {
+  auto& state = **static_cast<std::shared_ptr<GLibJobState>*>(data);
+  state.sourceId = 0;
+  // The task may cancel or replace its own handle; keep it alive meanwhile.
+  Scheduler::Task task = std::move(state.task);
+  state.task = nullptr;
+  if (task) task();
+  return G_SOURCE_REMOVE;
+}
+
+void releaseJob(gpointer data) { delete static_cast<std::shared_ptr<GLibJobState>*>(data); }
+
+gboolean runPosted(gpointer data) {
+  (*static_cast<Scheduler::Task*>(data))();
+  return G_SOURCE_REMOVE;
+}
+
+void releasePosted(gpointer data) { delete static_cast<Scheduler::Task*>(data); }
+
+class MainLoopScheduler final : public Scheduler {
+public:
+  Job schedule(Duration delay, Task task) override {
+    auto state = std::make_shared<GLibJobState>();
+    state->task = std::move(task);
+    auto* sourceReference = new std::shared_ptr<GLibJobState>(state);
+    const auto milliseconds = static_cast<guint>(std::max<Duration::rep>(0, delay.count()));
+    state->sourceId =
+        g_timeout_add_full(G_PRIORITY_DEFAULT, milliseconds, runJob, sourceReference, releaseJob);
+    return Job(std::move(state));
+  }
+
+  void post(Task task) override {
+    // The default main context: safe from any thread, and runs before idle
+    // redraw work so views see coalesced changes in the same frame.
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_HIGH_IDLE);
+    g_source_set_callback(source, runPosted, new Task(std::move(task)), releasePosted);
+    g_source_attach(source, nullptr);
+    g_source_unref(source);
+  }
+
+  TimePoint now() const override { return std::chrono::steady_clock::now(); }
+};
+
+}  // namespace
+
+Scheduler& Scheduler::main() {
+  static MainLoopScheduler scheduler;
+  return scheduler;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "playback/PlaylistEntry.h"
+
+// Reads the text of an M3U or extended-M3U channel list into entries, in the
+// order of their address lines. Forgiving by design: it never fails, skips
+// what it cannot use and needs no "#EXTM3U" header. Pure; any thread.
+namespace PlaylistParser {
+
+// `base` is the address the list was read from; relative address lines
+// resolve against it.
+std::vector<PlaylistEntry> parse(std::string_view text, const Url& base);
+
+}  // namespace PlaylistParser

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ManualScheduler.h"
+#include "platform/Published.h"
+
+namespace {
+
+// A model with two published fields, as a playback model would have.
+struct TwoFieldModel : ObservableObject {
+  explicit TwoFieldModel(Scheduler& scheduler) : ObservableObject(scheduler) {}
+  Published<std::string> title{*this, "Velmora"};
+  Published<std::optional<double>> volume{*this, std::nullopt};
+};
+
+}  // namespace
+
+TEST(PublishedTest, FiresOnlyForRealChangesWithOldAndNewValues) {
+  ManualScheduler scheduler;
+  TwoFieldModel model(scheduler);
+  std::vector<std::pair<std::string, std::string>> changes;
+  ScopedConnection connection = model.title.signalChanged().connect(
+      [&](const std::string& old, const std::string& current) { changes.emplace_back(old, current); });
+
+  EXPECT_FALSE(model.title.set("Velmora"));
+  EXPECT_TRUE(model.title.set("Channel"));
+  EXPECT_FALSE(model.title.set("Channel"));
+  EXPECT_TRUE(model.title.set("Other"));
+
+  EXPECT_EQ(changes, (std::vector<std::pair<std::string, std::string>>{{"Velmora", "Channel"},
+                                                                       {"Channel", "Other"}}));
+  EXPECT_EQ(model.title.get(), "Other");
+}
+
+TEST(PublishedTest, OwnerEmitsOneCoalescedChangePerTurn) {
+  ManualScheduler scheduler;
+  TwoFieldModel model(scheduler);
+  int objectChanges = 0;
+  std::string seenTitle;
+  std::optional<double> seenVolume;
+  ScopedConnection connection = model.signalObjectDidChange().connect([&] {
+    ++objectChanges;
+    seenTitle = model.title.get();
+    seenVolume = model.volume.get();
+  });
+
+  model.title.set("A");
+  model.volume.set(0.5);
+  model.title.set("B");
+  EXPECT_EQ(objectChanges, 0) << "views must not see a half-done operation";
+  scheduler.runPending();
+  EXPECT_EQ(objectChanges, 1);
+  EXPECT_EQ(seenTitle, "B");
+  EXPECT_EQ(seenVolume, 0.5);
+
+  model.volume.set(0.5);
+  scheduler.runPending();
+  EXPECT_EQ(objectChanges, 1) << "an unchanged value marks nothing";
+
+  model.volume.set(std::nullopt);
+  scheduler.runPending();
+  EXPECT_EQ(objectChanges, 2);
+}
+
+TEST(PublishedTest, APendingChangeOfADestroyedOwnerIsDropped) {
+  ManualScheduler scheduler;
+  int objectChanges = 0;
+  {
+    TwoFieldModel model(scheduler);
+    model.signalObjectDidChange().connect([&] { ++objectChanges; });
+    model.title.set("gone");
+  }
+  scheduler.runPending();
+  EXPECT_EQ(objectChanges, 0);
+}
+
+TEST(ScopedConnectionTest, DisconnectsWhenDestroyedOrReplaced) {
+  sigc::signal<void()> signal;
+  int calls = 0;
+  {
+    ScopedConnection connection = signal.connect([&] { ++calls; });
+    signal.emit();
+    ScopedConnection moved = std::move(connection);
+    signal.emit();
+    moved = signal.connect([&] { calls += 100; });
+    signal.emit();
+  }
+  signal.emit();
+  EXPECT_EQ(calls, 102);
+}
