@@ -35,7 +35,7 @@ std::string_view strippingByteOrderMark(std::string_view text);
 bool isValidUtf8(std::string_view bytes);
 
 // Decodes one code point at `offset`, advancing it; malformed input yields
-// U+FFFD and advances one byte.
+// U+FFFD and advances one byte. At or past the end: U+FFFD, offset unchanged.
 char32_t decodeCodePoint(std::string_view text, std::size_t& offset);
 void appendCodePoint(std::string& out, char32_t c);
 
@@ -54,16 +54,27 @@ std::size_t findIgnoringAsciiCase(std::string_view haystack, std::string_view ne
 
 // Numbers for scripts, JSON, file names and protocols: locale-free, the
 // shortest text that reads back to the same double, always with a fractional
-// part or exponent ("5.0", "-20.0", "0.5", "1e+21").
+// part or exponent ("5.0", "-20.0", "0.5", "1e+21"); "nan", "inf", "-inf".
 std::string formatNumber(double value);
 std::string formatInteger(long long value);
-// Locale-free reading of a whole string; leading/trailing text fails.
+// Locale-free reading of a whole string; leading/trailing text (blanks
+// included) fails, as do a leading "+", hexadecimal and numbers out of range.
+// "nan" and "inf" read back what formatNumber writes for them.
 std::optional<double> parseNumber(std::string_view text);
 std::optional<long long> parseInteger(std::string_view text);
 
 // Percent-decoding to UTF-8; absent when an escape is malformed or the bytes
 // are not valid UTF-8.
 std::optional<std::string> percentDecoded(std::string_view text);
+
+// The first position at or after `from` holding `first` or `second`, or npos.
+// Vectorised: the M3U reader calls it for every line of large lists.
+std::size_t findEither(std::string_view text, char first, char second, std::size_t from = 0);
+// How many bytes of `text` equal `byte` (vectorised).
+std::size_t count(std::string_view text, char byte);
+// The first position at or after `from` whose byte may start a line
+// separator (0x00 to 0x0D, or the lead byte C2 or E2), or text.size().
+std::size_t skipPlainAscii(std::string_view text, std::size_t from);
 
 // ---- implementation of the template ----
 template <typename Visitor>
@@ -72,6 +83,8 @@ void forEachLine(std::string_view text, Visitor&& visit) {
   std::size_t i = 0;
   const std::size_t size = text.size();
   while (i < size) {
+    i = skipPlainAscii(text, i);
+    if (i == size) break;
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte >= 0x0A && byte <= 0x0D) {
       visit(text.substr(start, i - start));

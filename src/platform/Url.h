@@ -27,7 +27,8 @@ public:
   // Parses `text` as an absolute address or a relative reference.
   static std::optional<Url> parse(std::string_view text);
   // Parses `text` and resolves it against `base` when it is relative (an
-  // absolute `text` needs no base). The result is absolute when `base` is.
+  // absolute `text` needs no base and reads as written). The result is
+  // absolute when `base` is; a relative `base` leaves `text` as it stands.
   static std::optional<Url> parse(std::string_view text, const Url& base);
   // A file address for an absolute local path.
   static std::optional<Url> fromFilePath(std::string_view absolutePath);
@@ -44,7 +45,8 @@ public:
   bool isWebURL() const;
 
   // Decoded host, without the brackets of an IPv6 literal; absent when the
-  // address has no authority or an empty host.
+  // address has no authority or an empty host. Letter case is kept as written;
+  // an international name is held in its ASCII (punycode) form.
   std::optional<std::string> host() const;
   std::optional<int> port() const;
 
@@ -69,17 +71,23 @@ public:
   std::vector<QueryItem> queryItems() const;
   std::optional<std::string_view> encodedFragment() const;
 
-  // For a file address: the decoded local path.
+  // For a file address: the decoded local path (bytes, not necessarily
+  // UTF-8), trailing slash kept off; absent when it would hold a NUL.
   std::optional<std::string> filePath() const;
 
   bool operator==(const Url& other) const { return text_ == other.text_; }
 
 private:
   Url() = default;
-  static std::optional<Url> fromEncoded(std::string text);
+  static std::optional<Url> resolve(const Url& reference, const Url& base);
+  std::size_t appendAuthority(std::string_view text, std::size_t begin);
+  bool appendInternationalHost(std::string_view host);
+  bool hasAuthority() const;
+  std::string_view encodedAuthority() const;
 
   std::string text_;
-  // Offsets into text_. Components that are absent have begin == npos.
+  // Offsets into text_. Components that are absent have begin == absent; an
+  // authority with an empty host has hostBegin_ == hostEnd_.
   static constexpr std::uint32_t absent = UINT32_MAX;
   std::uint32_t schemeEnd_ = 0;       // index of ':' (0: no scheme)
   std::uint32_t hostBegin_ = absent;  // inside the authority, after userinfo

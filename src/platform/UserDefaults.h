@@ -56,4 +56,7 @@ private:
   mutable std::mutex mutex_;
   nlohmann::json values_ = nlohmann::json::object();
   std::optional<std::filesystem::path> setAside_;
+  // False when an unreadable file could not be moved aside: it is never
+  // overwritten.
+  bool writable_ = true;
 };

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Published.h"
+#include "platform/UserDefaults.h"
+#include "playback/PlaylistEntry.h"
+
+// The user's saved stream links, newest first, stored whole under one
+// settings key after every change. Main thread only.
+class LocalM3UStore : public ObservableObject {
+public:
+  static constexpr const char* defaultsKey = "Velmora.LocalM3U.SavedEntries";
+  // Where a stored value that does not decode is kept before the first write.
+  static constexpr const char* unreadableKey = "Velmora.LocalM3U.SavedEntries.unreadable";
+
+  // The one store of the process, over the standard settings.
+  static LocalM3UStore& shared();
+
+  LocalM3UStore(UserDefaults& defaults, Scheduler& scheduler = Scheduler::main());
+
+  Published<std::vector<PlaylistEntry>> entries{*this, {}};
+
+  // Exact comparison of absolute address texts.
+  bool contains(const Url& url) const;
+  // A new entry named `name`, else after the address; added as add() does.
+  void save(const Url& url, const std::optional<std::string>& name);
+  // Removes the first entry with the same address, then inserts at the top.
+  void add(PlaylistEntry entry);
+  // Replaces the entry with the same id in place; nothing when there is none.
+  void update(const PlaylistEntry& entry);
+  void remove(const Uuid& id);
+  void removeAll();
+  // The list as given, duplicates included (an import).
+  void replaceAll(std::vector<PlaylistEntry> newEntries);
+
+private:
+  void load();
+  void persist();
+  void keepUnreadableValue();
+
+  UserDefaults& defaults_;
+  bool hasUnreadableValue_ = false;
+};
