@@ -1,0 +1,90 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Url.h"
+
+// HTTP(S) GET on the main loop through one shared session that never uses a
+// proxy. Only a 2xx answer counts as success; every failure carries an
+// English sentence for the user.
+class HttpClient {
+public:
+  using Bytes = std::vector<std::uint8_t>;
+  using Headers = std::vector<std::pair<std::string, std::string>>;
+
+  struct Request {
+    Url url;
+    // For the whole exchange, body included; zero or less sets no limit.
+    std::chrono::milliseconds timeout{std::chrono::seconds(60)};
+    Headers headers{};
+  };
+
+  struct Error {
+    enum class Kind { transport, timedOut, httpStatus, cancelled };
+    Kind kind = Kind::transport;
+    // The user's sentence, such as "The request timed out.".
+    std::string message;
+    // The status of an answer outside 2xx, else 0.
+    int status = 0;
+  };
+
+  struct Response {
+    int status = 0;
+    Bytes body;
+    // The address the answer finally came from, after redirects.
+    std::optional<Url> finalURL;
+  };
+
+  // Exactly one of the two is set.
+  struct Result {
+    std::optional<Response> response;
+    std::optional<Error> error;
+  };
+  using Completion = std::function<void(Result)>;
+
+  // Cancels its request when cancelled or destroyed; a cancelled request
+  // never calls its completion.
+  class Task {
+  public:
+    struct State {
+      virtual ~State() = default;
+      virtual void cancel() = 0;
+    };
+    Task() = default;
+    explicit Task(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    Task(Task&&) noexcept = default;
+    Task& operator=(Task&& other) noexcept {
+      if (this != &other) {
+        cancel();
+        state_ = std::move(other.state_);
+      }
+      return *this;
+    }
+    Task(const Task&) = delete;
+    Task& operator=(const Task&) = delete;
+    ~Task() { cancel(); }
+    void cancel() {
+      if (state_) std::exchange(state_, nullptr)->cancel();
+    }
+    // Lets the request run to its end even when the handle goes away.
+    void detach() { state_.reset(); }
+
+  private:
+    std::shared_ptr<State> state_;
+  };
+
+  virtual ~HttpClient() = default;
+
+  // Starts a GET; `completion` runs later on the main loop, never inside get().
+  [[nodiscard]] virtual Task get(Request request, Completion completion) = 0;
+
+  // The shared libsoup client of the process.
+  static HttpClient& shared();
+};

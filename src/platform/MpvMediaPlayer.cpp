@@ -1,0 +1,419 @@
+#include "platform/MpvMediaPlayer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <clocale>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+#include <glib.h>
+#include <mpv/client.h>
+
+namespace {
+
+// reply_userdata of each observed property, so events are told apart without
+// comparing names.
+enum class Observed : std::uint64_t {
+  pause = 1,
+  coreIdle,
+  pausedForCache,
+  timePosition,
+  duration,
+  seekable,
+  videoParams,
+  eofReached,
+};
+
+bool flagValue(const mpv_event_property& property) {
+  return property.format == MPV_FORMAT_FLAG && *static_cast<int*>(property.data) != 0;
+}
+
+double doubleValue(const mpv_event_property& property) {
+  return property.format == MPV_FORMAT_DOUBLE ? *static_cast<double*>(property.data) : 0;
+}
+
+int mapInteger(const mpv_node& map, const char* key) {
+  if (map.format != MPV_FORMAT_NODE_MAP) return 0;
+  const mpv_node_list& list = *map.u.list;
+  for (int index = 0; index < list.num; ++index) {
+    if (std::strcmp(list.keys[index], key) != 0) continue;
+    const mpv_node& value = list.values[index];
+    if (value.format == MPV_FORMAT_INT64) return static_cast<int>(value.u.int64);
+    if (value.format == MPV_FORMAT_DOUBLE) return static_cast<int>(value.u.double_);
+    return 0;
+  }
+  return 0;
+}
+
+// mpv matches protocol prefixes as written, so the scheme goes in lower case.
+std::string webAddress(const Url& url) {
+  std::string text = url.absoluteString();
+  const std::size_t schemeLength = url.scheme().size();
+  std::transform(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(schemeLength), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(g_ascii_tolower(c)); });
+  return text;
+}
+
+}  // namespace
+
+void MpvMediaPlayer::HandleDeleter::operator()(mpv_handle* handle) const {
+  mpv_terminate_destroy(handle);
+}
+
+MpvMediaPlayer::MpvMediaPlayer() : MpvMediaPlayer(Options{}) {}
+
+MpvMediaPlayer::MpvMediaPlayer(Options options) : wakeupState_(std::make_shared<WakeupState>()) {
+  // libmpv refuses to start unless numbers are read and written the C way.
+  std::setlocale(LC_NUMERIC, "C");
+  handle_.reset(mpv_create());
+  if (!handle_) throw std::runtime_error("mpv could not be created");
+
+  setOption("vo", options.videoOutput);
+  if (options.audioOutput) setOption("ao", *options.audioOutput);
+  setOption("idle", "yes");
+  // Keep the last frame at the end instead of unloading, and leave the pause
+  // property alone there: the end shows as rate 0, not as a pause we never asked for.
+  setOption("keep-open", "yes");
+  setOption("keep-open-pause", "no");
+  // Nothing outside the application may steer playback: no user config, no
+  // scripts, no key bindings, no terminal.
+  setOption("ytdl", "no");
+  setOption("load-scripts", "no");
+  setOption("config", "no");
+  setOption("osc", "no");
+  setOption("input-default-bindings", "no");
+  setOption("input-vo-keyboard", "no");
+  setOption("terminal", "no");
+  setOption("audio-display", "no");
+
+  if (mpv_initialize(handle_.get()) < 0) throw std::runtime_error("mpv could not be started");
+  observeProperties();
+  wakeupState_->player = this;
+  mpv_set_wakeup_callback(handle_.get(), &MpvMediaPlayer::onWakeup, &wakeupState_);
+  postDrain(wakeupState_);
+}
+
+MpvMediaPlayer::~MpvMediaPlayer() {
+  // mpv holds its wakeup lock while calling back, so once this returns no
+  // callback is running; sources already posted find no player and do nothing.
+  mpv_set_wakeup_callback(handle_.get(), nullptr, nullptr);
+  wakeupState_->player = nullptr;
+}
+
+void MpvMediaPlayer::setOption(const char* name, const std::string& value) {
+  const int result = mpv_set_option_string(handle_.get(), name, value.c_str());
+  // An option this build of mpv lacks also lacks what it would turn off.
+  if (result < 0 && result != MPV_ERROR_OPTION_NOT_FOUND) {
+    throw std::runtime_error(std::string("mpv rejected option ") + name + ": " + mpv_error_string(result));
+  }
+}
+
+void MpvMediaPlayer::observeProperties() {
+  const struct {
+    Observed id;
+    const char* name;
+    mpv_format format;
+  } properties[] = {
+      {Observed::pause, "pause", MPV_FORMAT_FLAG},
+      {Observed::coreIdle, "core-idle", MPV_FORMAT_FLAG},
+      {Observed::pausedForCache, "paused-for-cache", MPV_FORMAT_FLAG},
+      {Observed::timePosition, "time-pos", MPV_FORMAT_DOUBLE},
+      {Observed::duration, "duration", MPV_FORMAT_DOUBLE},
+      {Observed::seekable, "seekable", MPV_FORMAT_FLAG},
+      // dw × dh is the size after aspect correction, which is what is shown.
+      {Observed::videoParams, "video-params", MPV_FORMAT_NODE},
+      {Observed::eofReached, "eof-reached", MPV_FORMAT_FLAG},
+  };
+  for (const auto& property : properties) {
+    mpv_observe_property(handle_.get(), static_cast<std::uint64_t>(property.id), property.name, property.format);
+  }
+}
+
+void MpvMediaPlayer::onWakeup(void* data) {
+  postDrain(*static_cast<std::shared_ptr<WakeupState>*>(data));
+}
+
+void MpvMediaPlayer::postDrain(const std::shared_ptr<WakeupState>& state) {
+  // One pending source is enough however often mpv wakes us.
+  if (state->posted.exchange(true)) return;
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        const auto& posted = *static_cast<std::shared_ptr<WakeupState>*>(data);
+        posted->posted = false;
+        if (posted->player) posted->player->drainEvents();
+        return G_SOURCE_REMOVE;
+      },
+      new std::shared_ptr<WakeupState>(state),
+      [](gpointer data) { delete static_cast<std::shared_ptr<WakeupState>*>(data); });
+}
+
+void MpvMediaPlayer::scheduleSignals() {
+  postDrain(wakeupState_);
+}
+
+void MpvMediaPlayer::drainEvents() {
+  for (;;) {
+    const mpv_event* event = mpv_wait_event(handle_.get(), 0);
+    if (event->event_id == MPV_EVENT_NONE) break;
+    handleEvent(*event);
+  }
+  emitPendingSignals();
+}
+
+void MpvMediaPlayer::handleEvent(const mpv_event& event) {
+  switch (event.event_id) {
+    case MPV_EVENT_PROPERTY_CHANGE:
+      handlePropertyChange(event.reply_userdata, *static_cast<const mpv_event_property*>(event.data));
+      break;
+    case MPV_EVENT_START_FILE: {
+      const auto& start = *static_cast<const mpv_event_start_file*>(event.data);
+      startedEntryId_ = start.playlist_entry_id;
+      if (start.playlist_entry_id == currentEntryId_) {
+        timeJumpPending_ = true;
+        statusChangePending_ = true;
+      }
+      break;
+    }
+    case MPV_EVENT_FILE_LOADED:
+      if (startedEntryId_ && startedEntryId_ == currentEntryId_) {
+        fileLoaded_ = true;
+        statusChangePending_ = true;
+      }
+      break;
+    case MPV_EVENT_PLAYBACK_RESTART:
+      if (fileLoaded_) {
+        playbackRestarted_ = true;
+        timeJumpPending_ = true;
+        statusChangePending_ = true;
+      }
+      break;
+    case MPV_EVENT_SEEK:
+      if (fileLoaded_) timeJumpPending_ = true;
+      break;
+    case MPV_EVENT_END_FILE: {
+      // A replaced or stopped item also ends, later and under its own id;
+      // only the current entry counts.
+      const auto& end = *static_cast<const mpv_event_end_file*>(event.data);
+      if (end.playlist_entry_id != currentEntryId_) break;
+      switch (end.reason) {
+        case MPV_END_FILE_REASON_ERROR:
+          markFailed();
+          break;
+        case MPV_END_FILE_REASON_EOF:
+          endOfFile_ = true;
+          statusChangePending_ = true;
+          break;
+        case MPV_END_FILE_REASON_REDIRECT:
+          // The address was a playlist; mpv plays its first entry in its place.
+          if (end.playlist_insert_num_entries > 0) {
+            currentEntryId_ = end.playlist_insert_id;
+            fileLoaded_ = false;
+            playbackRestarted_ = false;
+          } else {
+            markFailed();
+          }
+          break;
+        default:
+          break;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void MpvMediaPlayer::handlePropertyChange(std::uint64_t id, const mpv_event_property& property) {
+  switch (static_cast<Observed>(id)) {
+    case Observed::pause:
+      statusChangePending_ = true;
+      break;
+    case Observed::coreIdle:
+      // Unavailable only while mpv has nothing to play, which is idle too.
+      coreIdle_ = property.format != MPV_FORMAT_FLAG || flagValue(property);
+      statusChangePending_ = true;
+      break;
+    case Observed::pausedForCache:
+      pausedForCache_ = flagValue(property);
+      statusChangePending_ = true;
+      bufferingChangePending_ = true;
+      break;
+    case Observed::timePosition:
+      timePosition_ = doubleValue(property);
+      break;
+    case Observed::duration:
+      duration_ = doubleValue(property);
+      break;
+    case Observed::seekable:
+      seekable_ = flagValue(property);
+      break;
+    case Observed::videoParams:
+      if (property.format == MPV_FORMAT_NODE) {
+        const auto& params = *static_cast<const mpv_node*>(property.data);
+        displaySize_ = {mapInteger(params, "dw"), mapInteger(params, "dh")};
+      } else {
+        displaySize_ = {};
+      }
+      break;
+    case Observed::eofReached:
+      eofReached_ = flagValue(property);
+      statusChangePending_ = true;
+      break;
+  }
+}
+
+void MpvMediaPlayer::emitPendingSignals() {
+  const bool timeJumped = std::exchange(timeJumpPending_, false);
+  const bool bufferingChanged = std::exchange(bufferingChangePending_, false);
+  const bool statusChanged = std::exchange(statusChangePending_, false);
+  // A handler may destroy the player; the state outlives it and tells.
+  const std::shared_ptr<WakeupState> state = wakeupState_;
+  if (timeJumped) {
+    timeJumped_.emit();
+    if (!state->player) return;
+  }
+  if (bufferingChanged) {
+    bufferingChanged_.emit();
+    if (!state->player) return;
+  }
+  if (statusChanged) timeControlStatusChanged_.emit();
+}
+
+void MpvMediaPlayer::setPauseProperty(bool paused) {
+  int flag = paused ? 1 : 0;
+  mpv_set_property(handle_.get(), "pause", MPV_FORMAT_FLAG, &flag);
+}
+
+void MpvMediaPlayer::stopPlayback() {
+  const char* command[] = {"stop", nullptr};
+  mpv_command(handle_.get(), command);
+}
+
+void MpvMediaPlayer::resetItem() {
+  failed_ = false;
+  currentEntryId_.reset();
+  fileLoaded_ = false;
+  playbackRestarted_ = false;
+  endOfFile_ = false;
+  timeJumpPending_ = true;
+  statusChangePending_ = true;
+  scheduleSignals();
+}
+
+void MpvMediaPlayer::markFailed() {
+  failed_ = true;
+  statusChangePending_ = true;
+}
+
+void MpvMediaPlayer::replaceCurrentItem(const Url& url) {
+  const bool hadEntry = currentEntryId_.has_value();
+  resetItem();
+  hasItem_ = true;
+
+  // Other schemes would reach mpv's own protocols (lavfi graphs, edit lists,
+  // arbitrary ffmpeg protocols), which no address from outside may drive.
+  std::optional<std::string> target;
+  if (url.isWebURL()) {
+    target = webAddress(url);
+  } else if (url.isFileURL()) {
+    // A decoded absolute path starts with "/", so mpv can never read it as a protocol.
+    target = url.filePath();
+  }
+  if (!target) {
+    if (hadEntry) stopPlayback();
+    markFailed();
+    return;
+  }
+
+  // pause is a player-wide property that a new file inherits; make sure it is
+  // the one asked for before the file starts.
+  setPauseProperty(pauseRequested_);
+  const char* command[] = {"loadfile", target->c_str(), "replace", nullptr};
+  mpv_node result;
+  if (mpv_command_ret(handle_.get(), command, &result) < 0) {
+    markFailed();
+    return;
+  }
+  if (result.format == MPV_FORMAT_NODE_MAP) {
+    const mpv_node_list& list = *result.u.list;
+    for (int index = 0; index < list.num; ++index) {
+      if (std::strcmp(list.keys[index], "playlist_entry_id") == 0 && list.values[index].format == MPV_FORMAT_INT64) {
+        currentEntryId_ = list.values[index].u.int64;
+      }
+    }
+  }
+  mpv_free_node_contents(&result);
+  // Without an id no event could be matched to this item.
+  if (!currentEntryId_) markFailed();
+}
+
+void MpvMediaPlayer::removeCurrentItem() {
+  if (currentEntryId_) stopPlayback();
+  resetItem();
+  hasItem_ = false;
+}
+
+void MpvMediaPlayer::play() {
+  pauseRequested_ = false;
+  setPauseProperty(false);
+  statusChangePending_ = true;
+  scheduleSignals();
+}
+
+void MpvMediaPlayer::pause() {
+  pauseRequested_ = true;
+  setPauseProperty(true);
+  statusChangePending_ = true;
+  scheduleSignals();
+}
+
+bool MpvMediaPlayer::ended() const {
+  return endOfFile_ || (fileLoaded_ && eofReached_);
+}
+
+double MpvMediaPlayer::rate() const {
+  return hasItem_ && !failed_ && !ended() && !pauseRequested_ ? 1.0 : 0.0;
+}
+
+MediaPlayer::TimeControlStatus MpvMediaPlayer::timeControlStatus() const {
+  if (rate() == 0) return TimeControlStatus::paused;
+  // Until the first frames are decoded the item is still opening.
+  if (!playbackRestarted_ || coreIdle_ || pausedForCache_) return TimeControlStatus::waitingToPlay;
+  return TimeControlStatus::playing;
+}
+
+double MpvMediaPlayer::currentTime() const {
+  return hasItem_ && !failed_ && fileLoaded_ ? timePosition_ : 0;
+}
+
+double MpvMediaPlayer::duration() const {
+  if (!hasItem_ || failed_ || !fileLoaded_ || !seekable_) return 0;
+  return std::isfinite(duration_) && duration_ > 0 ? duration_ : 0;
+}
+
+MediaPlayer::PresentationSize MpvMediaPlayer::presentationSize() const {
+  return hasItem_ && !failed_ && fileLoaded_ ? displaySize_ : PresentationSize{};
+}
+
+void MpvMediaPlayer::seek(double seconds) {
+  if (!currentEntryId_ || failed_ || !std::isfinite(seconds)) return;
+  char text[64];
+  const auto [end, error] = std::to_chars(text, text + sizeof text - 1, std::max(seconds, 0.0));
+  if (error != std::errc{}) return;
+  *end = '\0';
+  const char* command[] = {"seek", text, "absolute+exact", nullptr};
+  mpv_command(handle_.get(), command);
+}
+
+void MpvMediaPlayer::setVolume(float volume) {
+  double percent = std::clamp(static_cast<double>(volume), 0.0, 1.0) * 100;
+  mpv_set_property(handle_.get(), "volume", MPV_FORMAT_DOUBLE, &percent);
+}
+
+void MpvMediaPlayer::setMuted(bool muted) {
+  int flag = muted ? 1 : 0;
+  mpv_set_property(handle_.get(), "mute", MPV_FORMAT_FLAG, &flag);
+}

@@ -1,0 +1,230 @@
+#include "platform/SoupHttpClient.h"
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+#include <vector>
+
+#include <libsoup/soup.h>
+
+#include "platform/ErrorText.h"
+
+namespace {
+
+constexpr const char* invalidAddress = "The address is not valid.";
+constexpr const char* timedOutSentence = "The request timed out.";
+
+// Frees a GError or GBytes when the scope ends.
+struct ErrorOwner {
+  GError* error = nullptr;
+  ~ErrorOwner() {
+    if (error) g_error_free(error);
+  }
+};
+struct BytesOwner {
+  GBytes* bytes = nullptr;
+  ~BytesOwner() {
+    if (bytes) g_bytes_unref(bytes);
+  }
+};
+
+HttpClient::Result failure(HttpClient::Error::Kind kind, std::string message, int status = 0) {
+  HttpClient::Result result;
+  result.error = HttpClient::Error{kind, std::move(message), status};
+  return result;
+}
+
+// Soup only takes http and https addresses with a host; anything else it
+// would refuse with a critical warning instead of an error.
+GUri* parseWebAddress(const std::string& text) {
+  GUri* uri = g_uri_parse(text.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr);
+  if (!uri) return nullptr;
+  const char* scheme = g_uri_get_scheme(uri);
+  const char* host = g_uri_get_host(uri);
+  const bool web = scheme && (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0);
+  if (!web || !host || !*host) {
+    g_uri_unref(uri);
+    return nullptr;
+  }
+  return uri;
+}
+
+std::optional<Url> finalAddress(SoupMessage* message) {
+  GUri* uri = soup_message_get_uri(message);
+  if (!uri) return std::nullopt;
+  char* text = g_uri_to_string(uri);
+  auto url = Url::parse(text);
+  g_free(text);
+  return url;
+}
+
+}  // namespace
+
+// One request from get() until it ends: answered, failed, timed out or
+// cancelled. Every GLib callback that may still run holds a shared_ptr to it,
+// so it outlives both its Task and its client.
+struct SoupHttpClient::Transfer final : HttpClient::Task::State, std::enable_shared_from_this<Transfer> {
+  SoupHttpClient* client = nullptr;
+  Completion completion;
+  GObjectPtr<SoupMessage> message;
+  GObjectPtr<GCancellable> cancellable;
+  guint timeoutSource = 0;
+  guint failureSource = 0;
+  bool timedOut = false;
+  bool ended = false;
+
+  ~Transfer() override { end(); }
+
+  // From the Task or the client's destructor: the completion must not run.
+  void cancel() override {
+    if (ended) return;
+    // Dropped at the end of this function, once no member is touched: what it
+    // captured may own the Task that is cancelling.
+    Completion dropped = std::move(completion);
+    end();
+    // Soup may answer the cancellation right away; `ended` makes that a no-op.
+    if (cancellable) g_cancellable_cancel(cancellable.get());
+  }
+
+  void finish(Result result) {
+    if (ended) return;
+    Completion run = std::move(completion);
+    end();
+    // Last: the completion may destroy the client or this transfer's Task.
+    if (run) run(std::move(result));
+  }
+
+  void end() {
+    ended = true;
+    if (client) {
+      client->transfers_.erase(this);
+      client = nullptr;
+    }
+    if (timeoutSource) g_source_remove(std::exchange(timeoutSource, 0));
+    if (failureSource) g_source_remove(std::exchange(failureSource, 0));
+  }
+
+  // Reports `result` on a later main-loop turn.
+  void finishLater(Result result) {
+    struct Pending {
+      std::shared_ptr<Transfer> transfer;
+      Result result;
+    };
+    failureSource = g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          auto* pending = static_cast<Pending*>(data);
+          // This source ends by returning; removing it from inside would free
+          // `pending` while it is in use.
+          pending->transfer->failureSource = 0;
+          pending->transfer->finish(std::move(pending->result));
+          return G_SOURCE_REMOVE;
+        },
+        new Pending{shared_from_this(), std::move(result)},
+        [](gpointer data) { delete static_cast<Pending*>(data); });
+  }
+
+  void startTimer(std::chrono::milliseconds timeout) {
+    if (timeout.count() <= 0) return;
+    const auto milliseconds = static_cast<guint>(std::min<std::chrono::milliseconds::rep>(timeout.count(), UINT_MAX));
+    // A raw pointer is enough: end() and the destructor remove the source.
+    timeoutSource = g_timeout_add(
+        milliseconds,
+        [](gpointer data) -> gboolean {
+          auto* transfer = static_cast<Transfer*>(data);
+          transfer->timeoutSource = 0;
+          transfer->timedOut = true;
+          // The send callback then reports the time-out.
+          g_cancellable_cancel(transfer->cancellable.get());
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  }
+
+  static void sent(GObject* source, GAsyncResult* asyncResult, gpointer data) {
+    const std::unique_ptr<std::shared_ptr<Transfer>> holder(static_cast<std::shared_ptr<Transfer>*>(data));
+    Transfer& transfer = **holder;
+    ErrorOwner error;
+    BytesOwner body{soup_session_send_and_read_finish(SOUP_SESSION(source), asyncResult, &error.error)};
+    if (transfer.ended) return;
+    transfer.finish(transfer.resultOf(body.bytes, error.error));
+  }
+
+  Result resultOf(GBytes* body, const GError* error) const {
+    if (error) {
+      const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+      // Soup's own I/O inactivity limit counts as a time-out as well.
+      if ((cancelled && timedOut) || g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT))
+        return failure(Error::Kind::timedOut, timedOutSentence);
+      if (cancelled) return failure(Error::Kind::cancelled, englishErrorSentence(error));
+      return failure(Error::Kind::transport, englishErrorSentence(error));
+    }
+    const int status = static_cast<int>(soup_message_get_status(message.get()));
+    if (status < 200 || status > 299) return failure(Error::Kind::httpStatus, httpStatusSentence(status), status);
+    Response response;
+    response.status = status;
+    if (body) {
+      gsize size = 0;
+      const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(body, &size));
+      if (size) response.body.assign(bytes, bytes + size);
+    }
+    response.finalURL = finalAddress(message.get());
+    Result result;
+    result.response = std::move(response);
+    return result;
+  }
+};
+
+SoupHttpClient::SoupHttpClient() : SoupHttpClient(Options{}) {}
+
+SoupHttpClient::SoupHttpClient(Options options) : session_(GObjectPtr<SoupSession>::adopt(soup_session_new())) {
+  // Soup otherwise asks GIO's default resolver, which follows the desktop's
+  // settings and the http_proxy variables. A null user agent keeps soup from
+  // adding one of its own.
+  g_object_set(session_.get(), "proxy-resolver", nullptr, "user-agent", nullptr, nullptr);
+  if (options.keepCookies) {
+    SoupCookieJar* jar = soup_cookie_jar_new();
+    soup_session_add_feature(session_.get(), SOUP_SESSION_FEATURE(jar));
+    g_object_unref(jar);
+  }
+}
+
+SoupHttpClient::~SoupHttpClient() {
+  // Cancelling removes each transfer from the set, so walk a copy, and keep
+  // each one alive while it cancels.
+  std::vector<std::shared_ptr<Transfer>> running;
+  running.reserve(transfers_.size());
+  for (Transfer* transfer : transfers_) running.push_back(transfer->shared_from_this());
+  for (const auto& transfer : running) transfer->cancel();
+}
+
+HttpClient::Task SoupHttpClient::get(Request request, Completion completion) {
+  auto transfer = std::make_shared<Transfer>();
+  transfer->client = this;
+  transfer->completion = std::move(completion);
+  transfers_.insert(transfer.get());
+
+  GUri* uri = parseWebAddress(request.url.absoluteString());
+  if (!uri) {
+    transfer->finishLater(failure(Error::Kind::transport, invalidAddress));
+    return Task(transfer);
+  }
+  transfer->message = GObjectPtr<SoupMessage>::adopt(soup_message_new_from_uri(SOUP_METHOD_GET, uri));
+  g_uri_unref(uri);
+  SoupMessageHeaders* headers = soup_message_get_request_headers(transfer->message.get());
+  for (const auto& [name, value] : request.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+
+  transfer->cancellable = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
+  transfer->startTimer(request.timeout);
+  soup_session_send_and_read_async(session_.get(), transfer->message.get(), G_PRIORITY_DEFAULT,
+                                   transfer->cancellable.get(), &Transfer::sent,
+                                   new std::shared_ptr<Transfer>(transfer));
+  return Task(transfer);
+}
+
+HttpClient& HttpClient::shared() {
+  // Never destroyed: at exit the main loop is gone, and static destructors run
+  // in no order we control.
+  static SoupHttpClient* const client = new SoupHttpClient();
+  return *client;
+}

@@ -1,0 +1,149 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/FileChooser.h"
+#include "platform/HttpClient.h"
+#include "platform/MediaPlayer.h"
+#include "platform/Published.h"
+#include "platform/Uuid.h"
+#include "playback/OKVideoContent.h"
+#include "playback/PlaylistEntry.h"
+#include "playback/WebPlayerRegistry.h"
+#include "playback/YouTubeContent.h"
+
+// The one playback model of the process: what plays, how it plays, and the
+// channel list of the last IPTV list. It owns no widgets; the native player,
+// the HTTP client, the file panels and the two web players are reached through
+// small interfaces. Main thread only.
+class PlayerModel : public ObservableObject {
+public:
+  static constexpr const char* productName = "Velmora";
+
+  struct Services {
+    MediaPlayer& player;
+    HttpClient& httpClient;
+    FileChooser& fileChooser;
+    Scheduler& scheduler = Scheduler::main();
+  };
+
+  explicit PlayerModel(Services services);
+  ~PlayerModel() override;
+
+  // The native media player; never replaced. The control bar seeks it and the
+  // video surface renders it.
+  MediaPlayer& player() const { return player_; }
+
+  Published<std::string> title{*this, productName};
+  Published<std::optional<std::string>> errorMessage{*this, std::nullopt};
+  Published<bool> isLoading{*this, false};
+  Published<std::vector<PlaylistEntry>> playlist{*this, {}};
+  Published<bool> isPlaying{*this, false};
+  Published<double> currentTime{*this, 0};
+  Published<double> duration{*this, 0};
+  Published<double> volume{*this, 1.0};
+  Published<bool> isMuted{*this, false};
+  Published<double> videoAspectRatio{*this, 0};
+  Published<Uuid> mediaLoadID{*this, Uuid::random()};
+  Published<std::optional<Uuid>> videoAspectMediaLoadID{*this, std::nullopt};
+  Published<bool> isLiveStream{*this, false};
+  Published<bool> isBuffering{*this, false};
+  Published<std::optional<YouTubeContent>> youtubeContent{*this, std::nullopt};
+  Published<std::optional<OKVideoContent>> okVideoContent{*this, std::nullopt};
+  Published<std::optional<std::string>> toastMessage{*this, std::nullopt};
+  Published<std::optional<Url>> currentURL{*this, std::nullopt};
+
+  // The embedded players, once their views exist; absent ones do nothing.
+  void setWebPlayerRegistries(WebPlayerRegistry* youtube, WebPlayerRegistry* okVideo);
+
+  // ---- transport ----
+  void play(const Url& url, const std::optional<std::string>& displayName, bool isLiveStream);
+  void togglePlayback();
+  void stop();
+  void skip(double seconds);
+  void setVolume(double value);
+  void toggleMute();
+  void adjustVolume(double step);
+  void updateStreamTitle(const std::string& text);
+  void showToast(const std::string& message, std::uint64_t durationNanoseconds);
+  void discardLastRemoteSource();
+  void clearNetworkStream();
+
+  // ---- opening ----
+  // Typed text to an address: trimmed, a Markdown link's target, angle
+  // brackets dropped.
+  static std::string normalizedRemoteAddress(const std::string& text);
+  // Routes a typed address: a YouTube page, an OK video page, an IPTV list
+  // (fetched, then published as `playlist`) or a stream played directly.
+  void openRemote(const std::string& text, const std::optional<std::string>& displayName);
+  // Asks for an M3U file and reads it; `completion` gets the entries, or
+  // nothing when the user cancelled or the file could not be used.
+  void importLocalM3U(const std::optional<std::string>& displayName,
+                      std::function<void(std::optional<std::vector<PlaylistEntry>>)> completion);
+  // Asks for a media file and plays it.
+  void openFile();
+
+  // Tests shorten the IPTV list timeout instead of waiting 20 s.
+  void setRemoteListTimeoutForTesting(std::chrono::milliseconds timeout) { remoteListTimeout_ = timeout; }
+
+private:
+  struct MediaSource {
+    Url url;
+    std::string title;
+    bool isLiveStream;
+  };
+  struct YouTubeSource {
+    YouTubeContent content;
+    std::string title;
+  };
+  struct OKVideoSource {
+    OKVideoContent content;
+    std::string title;
+  };
+  using LastPlayableSource = std::variant<MediaSource, YouTubeSource, OKVideoSource>;
+
+  WebPlayerRegistry* activeWebPlayer() const;
+  void openWebContent(std::optional<YouTubeContent> youtube, std::optional<OKVideoContent> okVideo,
+                      const std::string& displayTitle);
+  void showWebContent(std::optional<YouTubeContent> youtube, std::optional<OKVideoContent> okVideo,
+                      const std::string& displayTitle);
+  void replayLastSourceOrShowToast();
+  void loadM3U(const Url& url, const std::optional<std::string>& displayName, const Uuid& requestID);
+  void finishListLoad(const Uuid& requestID, std::optional<std::vector<PlaylistEntry>> entries,
+                      const std::string& failure, const std::optional<std::string>& displayName);
+
+  // Time observation and the buffering indicator.
+  void scheduleUpdate();
+  void updateFromPlayer();
+  void restartPeriodicUpdates();
+  void scheduleBufferingRefresh();
+  void refreshBufferingState();
+  void showBufferingIndicatorAfterDelay();
+  void hideBufferingIndicator();
+
+  MediaPlayer& player_;
+  HttpClient& httpClient_;
+  FileChooser& fileChooser_;
+  Scheduler& scheduler_;
+  WebPlayerRegistry* youtubeRegistry_ = nullptr;
+  WebPlayerRegistry* okVideoRegistry_ = nullptr;
+
+  Scheduler::Job periodicUpdate_;
+  Scheduler::Job bufferingIndicatorTask_;
+  Scheduler::Job toastTask_;
+  HttpClient::Task listRequest_;
+  Uuid remoteRequestID_ = Uuid::random();
+  std::optional<LastPlayableSource> lastPlayableSource_;
+  std::chrono::milliseconds remoteListTimeout_{std::chrono::seconds(20)};
+  std::vector<ScopedConnection> playerConnections_;
+  // Work handed to other threads or later turns checks this before touching
+  // the model.
+  std::shared_ptr<PlayerModel*> lifetime_ = std::make_shared<PlayerModel*>(this);
+};

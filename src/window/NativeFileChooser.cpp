@@ -1,0 +1,41 @@
+#include "window/NativeFileChooser.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/filefilter.h>
+
+void NativeFileChooser::chooseFile(const Options& options, Completion completion) {
+  if (panel_) panel_->hide();
+  auto panel = Gtk::FileChooserNative::create(options.title, Gtk::FileChooser::Action::OPEN,
+                                              options.acceptLabel.value_or(""), "");
+  if (parent_) panel->set_transient_for(*parent_);
+  panel->set_modal(true);
+  panel->set_select_multiple(false);
+  if (!options.fileExtensions.empty()) {
+    auto filter = Gtk::FileFilter::create();
+    for (const auto& extension : options.fileExtensions) {
+      // Suffix patterns match in any letter case, as users name files.
+      filter->add_suffix(extension);
+    }
+    filter->set_name(options.title);
+    panel->add_filter(filter);
+  }
+  // The panel keeps itself alive through this connection until it answers.
+  panel->signal_response().connect([this, raw = panel.get(), completion = std::move(completion)](int response) {
+    std::optional<Url> chosen;
+    if (response == Gtk::ResponseType::ACCEPT) {
+      if (auto file = raw->get_file()) {
+        const std::string path = file->get_path();
+        if (!path.empty()) chosen = Url::fromFilePath(path);
+      }
+    }
+    raw->hide();
+    if (completion) completion(chosen);
+    // Released after the handler: the panel must outlive its own signal.
+    Glib::signal_idle().connect_once([this, raw] {
+      if (panel_.get() == raw) panel_.reset();
+    });
+  });
+  panel_ = panel;
+  panel->show();
+}

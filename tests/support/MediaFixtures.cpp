@@ -1,0 +1,74 @@
+#include "support/MediaFixtures.h"
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <glib.h>
+
+#include "support/TemporaryDirectory.h"
+
+namespace {
+
+std::string number(double value) {
+  // ffmpeg reads durations with a decimal point whatever the locale.
+  char text[G_ASCII_DTOSTR_BUF_SIZE];
+  return g_ascii_dtostr(text, sizeof text, value);
+}
+
+void runFfmpeg(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y"});
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  gchar* errorOutput = nullptr;
+  gint waitStatus = 0;
+  GError* error = nullptr;
+  const bool ran = g_spawn_sync(nullptr, argv.data(), nullptr, static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL),
+                                nullptr, nullptr, nullptr, &errorOutput, &waitStatus, &error);
+  std::string message;
+  if (!ran) {
+    message = error ? error->message : "could not start";
+  } else if (!g_spawn_check_wait_status(waitStatus, &error)) {
+    message = std::string(error ? error->message : "failed") + ": " + (errorOutput ? errorOutput : "");
+  }
+  g_clear_error(&error);
+  g_free(errorOutput);
+  if (!message.empty()) throw std::runtime_error("ffmpeg: " + message);
+}
+
+std::string testPicture(int width, int height) {
+  return "testsrc2=size=" + std::to_string(width) + "x" + std::to_string(height) + ":rate=25";
+}
+
+const std::string tone = "sine=frequency=440:sample_rate=48000";
+
+}  // namespace
+
+std::filesystem::path makeVideoClip(const std::filesystem::path& directory, double seconds, int width, int height) {
+  const auto clip = directory / ("video-" + std::to_string(width) + "x" + std::to_string(height) + ".mp4");
+  // Encoders built into ffmpeg itself, so any build of it will do.
+  runFfmpeg({"-f", "lavfi", "-i", testPicture(width, height), "-f", "lavfi", "-i", tone, "-t", number(seconds),
+             "-c:v", "mpeg4", "-q:v", "5", "-pix_fmt", "yuv420p", "-c:a", "aac", clip.string()});
+  return clip;
+}
+
+std::filesystem::path makeAudioClip(const std::filesystem::path& directory, double seconds) {
+  const auto clip = directory / "audio.m4a";
+  runFfmpeg({"-f", "lavfi", "-i", tone, "-t", number(seconds), "-c:a", "aac", clip.string()});
+  return clip;
+}
+
+std::filesystem::path makeLiveHls(const std::filesystem::path& directory) {
+  const auto folder = directory / "live";
+  std::filesystem::create_directories(folder);
+  const auto playlist = folder / "live.m3u8";
+  // A key frame every second lets each segment be cut at one second.
+  runFfmpeg({"-f", "lavfi", "-i", testPicture(160, 120), "-f", "lavfi", "-i", tone, "-t", "6", "-c:v",
+             "mpeg2video", "-g", "25", "-c:a", "mp2", "-f", "hls", "-hls_time", "1", "-hls_list_size", "0",
+             "-hls_flags", "omit_endlist", playlist.string()});
+  if (readFile(playlist).find("#EXT-X-ENDLIST") != std::string::npos) {
+    throw std::runtime_error("ffmpeg ended the live playlist");
+  }
+  return playlist;
+}

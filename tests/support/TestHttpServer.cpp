@@ -1,0 +1,267 @@
+#include "support/TestHttpServer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <stdexcept>
+
+#include <gio/gio.h>
+#include <libsoup/soup.h>
+
+namespace {
+
+bool equalIgnoringCase(std::string_view left, std::string_view right) {
+  return left.size() == right.size() && g_ascii_strncasecmp(left.data(), right.data(), left.size()) == 0;
+}
+
+void setReply(SoupServerMessage* message, const TestHttpServer::Reply& reply) {
+  soup_server_message_set_status(message, static_cast<guint>(reply.status), nullptr);
+  SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+  for (const auto& [name, value] : reply.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+  soup_server_message_set_response(message, reply.contentType.c_str(), SOUP_MEMORY_COPY, reply.body.data(),
+                                   reply.body.size());
+}
+
+struct ByteRange {
+  goffset first = 0;
+  goffset last = 0;  // inclusive
+};
+
+std::optional<goffset> readNumber(std::string_view text) {
+  goffset value = 0;
+  if (text.empty()) return std::nullopt;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// One "bytes=first-last", "bytes=first-" or "bytes=-suffix" range; absent for
+// anything else, which is then answered in full as servers may.
+enum class RangeKind { none, satisfiable, unsatisfiable };
+RangeKind parseRange(const char* header, goffset size, ByteRange& range) {
+  if (!header) return RangeKind::none;
+  std::string_view text(header);
+  constexpr std::string_view unit = "bytes=";
+  if (text.substr(0, unit.size()) != unit) return RangeKind::none;
+  text.remove_prefix(unit.size());
+  const auto dash = text.find('-');
+  if (dash == std::string_view::npos || text.find(',') != std::string_view::npos) return RangeKind::none;
+  const auto first = readNumber(text.substr(0, dash));
+  const auto last = readNumber(text.substr(dash + 1));
+  if (!first) {
+    if (!last) return RangeKind::none;
+    if (*last == 0 || size == 0) return RangeKind::unsatisfiable;
+    range = {std::max<goffset>(0, size - *last), size - 1};
+    return RangeKind::satisfiable;
+  }
+  if (last && *last < *first) return RangeKind::none;
+  if (*first >= size) return RangeKind::unsatisfiable;
+  range = {*first, last ? std::min(*last, size - 1) : size - 1};
+  return RangeKind::satisfiable;
+}
+
+std::string contentTypeOf(const std::filesystem::path& file) {
+  gchar* type = g_content_type_guess(file.filename().c_str(), nullptr, 0, nullptr);
+  gchar* mime = type ? g_content_type_get_mime_type(type) : nullptr;
+  std::string result = mime ? mime : "application/octet-stream";
+  g_free(mime);
+  g_free(type);
+  return result;
+}
+
+}  // namespace
+
+// An answer held back by pause(): released by its timer, by the client
+// going away, or by the server's destruction.
+struct TestHttpServer::HeldReply {
+  TestHttpServer* server = nullptr;
+  GObjectPtr<SoupServerMessage> message;
+  Reply reply;
+  // The delay's timer, or the idle that releases a reply whose client left.
+  guint source = 0;
+  gulong disconnectedHandler = 0;
+
+  ~HeldReply() {
+    if (source) g_source_remove(source);
+    if (disconnectedHandler) g_signal_handler_disconnect(message.get(), disconnectedHandler);
+  }
+};
+
+std::optional<std::string> TestHttpServer::Request::header(std::string_view name) const {
+  for (const auto& [key, value] : headers)
+    if (equalIgnoringCase(key, name)) return value;
+  return std::nullopt;
+}
+
+TestHttpServer::TestHttpServer() : server_(GObjectPtr<SoupServer>::adopt(soup_server_new(nullptr, nullptr))) {
+  soup_server_add_handler(server_.get(), nullptr, &TestHttpServer::handle, this, nullptr);
+  GError* error = nullptr;
+  if (!soup_server_listen_local(server_.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
+    const std::string message = error ? error->message : "unknown error";
+    g_clear_error(&error);
+    throw std::runtime_error("The test server could not listen: " + message);
+  }
+  GSList* uris = soup_server_get_uris(server_.get());
+  if (uris) port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
+  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+  if (port_ <= 0) throw std::runtime_error("The test server has no port.");
+}
+
+TestHttpServer::~TestHttpServer() {
+  // Timers and signal handlers go first so nothing calls back into this
+  // object while the connections close.
+  held_.clear();
+  soup_server_disconnect(server_.get());
+}
+
+Url TestHttpServer::url(std::string_view path) const {
+  std::string text = "http://127.0.0.1:" + std::to_string(port_);
+  if (path.empty() || path.front() != '/') text += '/';
+  text += path;
+  auto url = Url::parse(text);
+  if (!url) throw std::invalid_argument("Not an address: " + text);
+  return *url;
+}
+
+void TestHttpServer::serve(std::string path, Reply reply) { replies_[std::move(path)] = std::move(reply); }
+
+void TestHttpServer::serveDirectory(std::string prefix, std::filesystem::path folder) {
+  directories_[std::move(prefix)] = std::move(folder);
+}
+
+int TestHttpServer::requestCount(std::string_view path) const {
+  int count = 0;
+  for (const auto& request : requests_)
+    if (request.path == path) ++count;
+  return count;
+}
+
+void TestHttpServer::handle(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer self) {
+  auto* server = static_cast<TestHttpServer*>(self);
+  Request request;
+  request.method = soup_server_message_get_method(message);
+  request.path = path ? path : "";
+  if (const char* query = g_uri_get_query(soup_server_message_get_uri(message))) request.query = query;
+  SoupMessageHeadersIter iterator;
+  soup_message_headers_iter_init(&iterator, soup_server_message_get_request_headers(message));
+  const char* name = nullptr;
+  const char* value = nullptr;
+  while (soup_message_headers_iter_next(&iterator, &name, &value)) request.headers.emplace_back(name, value);
+  server->requests_.push_back(std::move(request));
+  server->answer(message, server->requests_.back().path);
+}
+
+void TestHttpServer::answer(SoupServerMessage* message, const std::string& path) {
+  if (const auto found = replies_.find(path); found != replies_.end()) {
+    const Reply& reply = found->second;
+    if (reply.neverAnswer || reply.delay.count() > 0)
+      hold(message, reply);
+    else
+      setReply(message, reply);
+    return;
+  }
+  if (answerFromDirectory(message, path)) return;
+  setReply(message, Reply{.status = 404, .body = "Not found", .contentType = "text/plain"});
+}
+
+void TestHttpServer::hold(SoupServerMessage* message, const Reply& reply) {
+  auto held = std::make_unique<HeldReply>();
+  held->server = this;
+  held->message = GObjectPtr<SoupServerMessage>::ref(message);
+  held->reply = reply;
+  // A client that gives up closes the connection and its answer is moot. The
+  // release waits for the next turn: soup is still emitting on the message.
+  held->disconnectedHandler = g_signal_connect_swapped(
+      message, "disconnected", G_CALLBACK(+[](HeldReply* held) {
+        if (held->source) g_source_remove(held->source);
+        held->source = g_idle_add(
+            [](gpointer data) -> gboolean {
+              auto* held = static_cast<HeldReply*>(data);
+              held->source = 0;
+              held->server->release(held);
+              return G_SOURCE_REMOVE;
+            },
+            held);
+      }),
+      held.get());
+  if (!reply.neverAnswer) {
+    const auto milliseconds = static_cast<guint>(std::min<std::chrono::milliseconds::rep>(reply.delay.count(), UINT_MAX));
+    held->source = g_timeout_add(
+        milliseconds,
+        [](gpointer data) -> gboolean {
+          auto* held = static_cast<HeldReply*>(data);
+          held->source = 0;
+          setReply(held->message.get(), held->reply);
+          soup_server_message_unpause(held->message.get());
+          held->server->release(held);
+          return G_SOURCE_REMOVE;
+        },
+        held.get());
+  }
+  soup_server_message_pause(message);
+  held_.push_back(std::move(held));
+}
+
+void TestHttpServer::release(HeldReply* held) {
+  held_.remove_if([held](const std::unique_ptr<HeldReply>& entry) { return entry.get() == held; });
+}
+
+bool TestHttpServer::answerFromDirectory(SoupServerMessage* message, const std::string& path) {
+  // The longest prefix wins, so nested folders can be served separately.
+  const std::filesystem::path* folder = nullptr;
+  std::string_view rest;
+  std::size_t matched = 0;
+  for (const auto& [prefix, directory] : directories_) {
+    if (path.compare(0, prefix.size(), prefix) == 0 && (folder == nullptr || prefix.size() > matched)) {
+      folder = &directory;
+      matched = prefix.size();
+      rest = std::string_view(path).substr(prefix.size());
+    }
+  }
+  if (!folder) return false;
+  while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+  gchar* decoded = g_uri_unescape_string(std::string(rest).c_str(), nullptr);
+  if (!decoded) return false;
+  const std::filesystem::path relative(decoded);
+  g_free(decoded);
+  for (const auto& part : relative)
+    if (part == "..") return false;
+  const std::filesystem::path file = *folder / relative;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) return false;
+
+  GMappedFile* mapped = g_mapped_file_new(file.c_str(), FALSE, nullptr);
+  if (!mapped) return false;
+  // Mapped, not read: media files can be large and are sent as they are paged in.
+  GBytes* contents = g_mapped_file_get_bytes(mapped);
+  g_mapped_file_unref(mapped);
+  const auto size = static_cast<goffset>(g_bytes_get_size(contents));
+
+  SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+  soup_message_headers_replace(headers, "Accept-Ranges", "bytes");
+  ByteRange range;
+  const char* rangeHeader = soup_message_headers_get_one(soup_server_message_get_request_headers(message), "Range");
+  switch (parseRange(rangeHeader, size, range)) {
+    case RangeKind::unsatisfiable:
+      soup_server_message_set_status(message, SOUP_STATUS_REQUESTED_RANGE_NOT_SATISFIABLE, nullptr);
+      soup_message_headers_replace(headers, "Content-Range", ("bytes */" + std::to_string(size)).c_str());
+      break;
+    case RangeKind::satisfiable: {
+      soup_server_message_set_status(message, SOUP_STATUS_PARTIAL_CONTENT, nullptr);
+      soup_message_headers_set_content_range(headers, range.first, range.last, size);
+      soup_message_headers_set_content_type(headers, contentTypeOf(file).c_str(), nullptr);
+      GBytes* part = g_bytes_new_from_bytes(contents, static_cast<gsize>(range.first),
+                                            static_cast<gsize>(range.last - range.first + 1));
+      soup_message_body_append_bytes(soup_server_message_get_response_body(message), part);
+      g_bytes_unref(part);
+      break;
+    }
+    case RangeKind::none:
+      soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
+      soup_message_headers_set_content_type(headers, contentTypeOf(file).c_str(), nullptr);
+      soup_message_body_append_bytes(soup_server_message_get_response_body(message), contents);
+      break;
+  }
+  g_bytes_unref(contents);
+  return true;
+}

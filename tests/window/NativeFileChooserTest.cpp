@@ -1,0 +1,37 @@
+#include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
+#include <gtkmm/window.h>
+
+#include "support/MainLoop.h"
+#include "support/gtk/GtkTestEnvironment.h"
+#include "support/TemporaryDirectory.h"
+#include "window/NativeFileChooser.h"
+
+TEST(NativeFileChooserTest, TheAnswerOfThePanelReachesTheCaller) {
+  const auto application = gtkTestApplication();
+  TemporaryDirectory folder;
+  writeFile(folder / "My List.m3u", "#EXTM3U\n");
+  NativeFileChooser chooser;
+
+  std::optional<std::optional<Url>> answer;
+  chooser.chooseFile({"Import M3U Playlist", "Import", {"m3u"}}, [&](std::optional<Url> file) { answer = file; });
+  auto* panel = chooser.currentPanel();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->get_title(), "Import M3U Playlist");
+  EXPECT_EQ(panel->get_accept_label(), "Import");
+  ASSERT_TRUE(panel->set_file(Gio::File::create_for_path((folder / "My List.m3u").string())));
+  // The panel reads its folder asynchronously before it reports the choice.
+  ASSERT_TRUE(runMainLoopUntil([&] { return panel->get_file() != nullptr; }));
+  g_signal_emit_by_name(panel->gobj(), "response", GTK_RESPONSE_ACCEPT);
+  ASSERT_TRUE(answer);
+  ASSERT_TRUE(*answer);
+  EXPECT_EQ((*answer)->lastPathComponent(), "My List.m3u");
+  ASSERT_TRUE(runMainLoopUntil([&] { return chooser.currentPanel() == nullptr; }));
+
+  answer.reset();
+  chooser.chooseFile({"Choose Media to Play", std::nullopt, {"mp4"}}, [&](std::optional<Url> file) { answer = file; });
+  g_signal_emit_by_name(chooser.currentPanel()->gobj(), "response", GTK_RESPONSE_CANCEL);
+  ASSERT_TRUE(answer);
+  EXPECT_FALSE(*answer);
+}
