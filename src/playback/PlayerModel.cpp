@@ -170,6 +170,29 @@ void PlayerModel::adjustVolume(double step) {
   }
 }
 
+bool PlayerModel::handlePlayerKey(const PlayerKeyEvent& event) {
+  const PlayerKeyAction action = decidePlayerKey(event);
+  switch (action.kind) {
+    case PlayerKeyAction::Kind::passOn:
+      return false;
+    case PlayerKeyAction::Kind::consume:
+      return true;
+    case PlayerKeyAction::Kind::togglePlayback:
+      togglePlayback();
+      return true;
+    case PlayerKeyAction::Kind::stop:
+      stop();
+      return true;
+    case PlayerKeyAction::Kind::skip:
+      skip(action.amount);
+      return true;
+    case PlayerKeyAction::Kind::adjustVolume:
+      adjustVolume(action.amount);
+      return true;
+  }
+  return false;
+}
+
 void PlayerModel::updateStreamTitle(const std::string& text) {
   if (!isLiveStream.get()) return;
   const std::string name = trimmed(text);

@@ -15,6 +15,7 @@
 #include "platform/Published.h"
 #include "platform/Uuid.h"
 #include "playback/OKVideoContent.h"
+#include "playback/PlayerKeyCommand.h"
 #include "playback/PlaylistEntry.h"
 #include "playback/WebPlayerRegistry.h"
 #include "playback/YouTubeContent.h"
@@ -71,6 +72,9 @@ public:
   void setVolume(double value);
   void toggleMute();
   void adjustVolume(double step);
+  // Acts on a key press of the player window; true when the press was
+  // consumed and must not reach the focused control.
+  bool handlePlayerKey(const PlayerKeyEvent& event);
   void updateStreamTitle(const std::string& text);
   void showToast(const std::string& message, std::uint64_t durationNanoseconds);
   void discardLastRemoteSource();

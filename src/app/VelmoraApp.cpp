@@ -1,0 +1,168 @@
+#include "app/VelmoraApp.h"
+
+#include <giomm/simpleaction.h>
+#include <gtkmm/box.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
+
+#include "platform/HttpClient.h"
+#include "window/PlayerKeyboardMonitor.h"
+
+namespace {
+
+// The Playback menu's skip items: title and seconds.
+struct SkipItem {
+  const char* title;
+  double seconds;
+};
+constexpr SkipItem skipItems[] = {
+    {"Back 5 Seconds", -5.0},   {"Forward 5 Seconds", 5.0},   {"Back 20 Seconds", -20.0},
+    {"Forward 20 Seconds", 20.0}, {"Back 60 Seconds", -60.0}, {"Forward 60 Seconds", 60.0},
+};
+
+Glib::RefPtr<Gio::MenuItem> skipMenuItem(const SkipItem& item) {
+  auto menuItem = Gio::MenuItem::create(item.title, "");
+  menuItem->set_action_and_target("app.skip", Glib::Variant<double>::create(item.seconds));
+  return menuItem;
+}
+
+}  // namespace
+
+VelmoraApp::VelmoraApp() : VelmoraApp(Options{}) {}
+
+VelmoraApp::VelmoraApp(Options options) : options_(std::move(options)) {
+  // Files and addresses handed over by the system (command line, file
+  // manager, a second launch) arrive through open; a test may give its
+  // running instance another id with --gapplication-app-id.
+  application_ = Gtk::Application::create(options_.applicationID, Gio::Application::Flags::HANDLES_OPEN |
+                                                                      Gio::Application::Flags::CAN_OVERRIDE_APP_ID |
+                                                                      options_.extraFlags);
+  application_->signal_startup().connect([this] { startUp(); });
+  application_->signal_activate().connect([this] { activate(); });
+  application_->signal_open().connect(
+      [this](const Gio::Application::type_vec_files& files, const Glib::ustring&) { openFiles(files); });
+  application_->signal_shutdown().connect([this] { shutDown(); });
+}
+
+VelmoraApp::~VelmoraApp() { shutDown(); }
+
+int VelmoraApp::run(int argc, char** argv) { return application_->run(argc, argv); }
+
+void VelmoraApp::startUp() {
+  player_ = std::make_unique<MpvMediaPlayer>(options_.player);
+  fileChooser_ = std::make_unique<NativeFileChooser>();
+  model_ = std::make_unique<PlayerModel>(PlayerModel::Services{*player_, HttpClient::shared(), *fileChooser_});
+  addActions();
+  buildMenus();
+}
+
+void VelmoraApp::activate() {
+  if (!window_) createMainWindow();
+  window_->present();
+}
+
+void VelmoraApp::openFiles(const std::vector<Glib::RefPtr<Gio::File>>& files) {
+  activate();
+  if (files.empty()) return;
+  // Only the first one plays, as with a drop of several files.
+  const auto& file = files.front();
+  std::optional<Url> url;
+  if (const std::string path = file->get_path(); !path.empty()) {
+    url = Url::fromFilePath(path);
+  } else {
+    url = Url::parse(file->get_uri());
+  }
+  if (url) model_->play(*url, url->lastPathComponent(), false);
+}
+
+void VelmoraApp::shutDown() {
+  modelConnections_.clear();
+  window_.reset();
+  model_.reset();
+  fileChooser_.reset();
+  player_.reset();
+}
+
+void VelmoraApp::createMainWindow() {
+  window_ = std::make_unique<Gtk::ApplicationWindow>();
+  application_->add_window(*window_);
+  window_->set_title(model_->title.get());
+  window_->set_default_size(700, 430);
+  window_->set_show_menubar(true);
+
+  // Until the player surface takes its place, the player area is black.
+  auto* content = Gtk::make_managed<Gtk::Box>();
+  content->set_size_request(520, 360);
+  content->add_css_class("velmora-player-area");
+  auto css = Gtk::CssProvider::create();
+  css->load_from_data(".velmora-player-area { background-color: black; }");
+  Gtk::StyleContext::add_provider_for_display(window_->get_display(), css,
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  window_->set_child(*content);
+
+  fileChooser_->setParent(window_.get());
+  // The player keys and the mouse-moved notification, for the window's life.
+  PlayerKeyboardMonitor::install(*window_, *model_);
+  modelConnections_.emplace_back(model_->title.signalChanged().connect(
+      [this](const std::string&, const std::string& title) { window_->set_title(title); }));
+
+  // gtkmm takes a closed window out of the application without ending it;
+  // closing the main window is what ends Velmora.
+  window_->signal_close_request().connect(
+      [this] {
+        application_->quit();
+        return false;
+      },
+      false);
+}
+
+void VelmoraApp::addActions() {
+  application_->add_action("open-media", [this] { model_->openFile(); });
+  application_->add_action("toggle-playback", [this] { model_->togglePlayback(); });
+  application_->add_action("stop", [this] { model_->stop(); });
+  application_->add_action("toggle-mute", [this] { model_->toggleMute(); });
+  auto skip = Gio::SimpleAction::create("skip", Glib::VariantType("d"));
+  skip->signal_activate().connect([this](const Glib::VariantBase& parameter) {
+    model_->skip(Glib::VariantBase::cast_dynamic<Glib::Variant<double>>(parameter).get());
+  });
+  application_->add_action(skip);
+  application_->set_accels_for_action("app.open-media", {"<Control>o"});
+  application_->set_accels_for_action("app.toggle-mute", {"<Control>m"});
+}
+
+void VelmoraApp::buildMenus() {
+  menuBar_ = Gio::Menu::create();
+  auto file = Gio::Menu::create();
+  file->append("Open Media\u2026", "app.open-media");
+  menuBar_->append_submenu("File", file);
+
+  auto playback = Gio::Menu::create();
+  playSection_ = Gio::Menu::create();
+  playSection_->append("Play", "app.toggle-playback");
+  playSection_->append("Stop", "app.stop");
+  playback->append_section(playSection_);
+  auto skips = Gio::Menu::create();
+  for (const auto& item : skipItems) skips->append_item(skipMenuItem(item));
+  playback->append_section(skips);
+  muteSection_ = Gio::Menu::create();
+  muteSection_->append("Mute", "app.toggle-mute");
+  playback->append_section(muteSection_);
+  menuBar_->append_submenu("Playback", playback);
+  application_->set_menubar(menuBar_);
+
+  // Items are rebuilt only when what they would do really changes.
+  modelConnections_.emplace_back(model_->isPlaying.signalChanged().connect([this](bool, bool) { refreshPlayItem(); }));
+  modelConnections_.emplace_back(model_->isMuted.signalChanged().connect([this](bool, bool) { refreshMuteItem(); }));
+  refreshPlayItem();
+  refreshMuteItem();
+}
+
+void VelmoraApp::refreshPlayItem() {
+  playSection_->remove(0);
+  playSection_->insert(0, model_->isPlaying.get() ? "Pause" : "Play", "app.toggle-playback");
+}
+
+void VelmoraApp::refreshMuteItem() {
+  muteSection_->remove(0);
+  muteSection_->insert(0, model_->isMuted.get() ? "Unmute" : "Mute", "app.toggle-mute");
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <giomm/menu.h>
+#include <gtkmm/application.h>
+#include <gtkmm/applicationwindow.h>
+
+#include "platform/MpvMediaPlayer.h"
+#include "platform/Published.h"
+#include "playback/PlayerModel.h"
+#include "window/NativeFileChooser.h"
+
+// The application: one main window, its menus, and the one playback model of
+// the process, created at start-up and kept until exit.
+class VelmoraApp {
+public:
+  static constexpr const char* defaultApplicationID = "org.velmora.Velmora";
+
+  struct Options {
+    std::string applicationID = defaultApplicationID;
+    // Tests run several applications at once: they pass NON_UNIQUE.
+    Gio::Application::Flags extraFlags = Gio::Application::Flags::NONE;
+    MpvMediaPlayer::Options player;
+  };
+
+  VelmoraApp();
+  explicit VelmoraApp(Options options);
+  ~VelmoraApp();
+  VelmoraApp(const VelmoraApp&) = delete;
+  VelmoraApp& operator=(const VelmoraApp&) = delete;
+
+  // Runs until the main window closes; returns the exit status.
+  int run(int argc, char** argv);
+
+  Glib::RefPtr<Gtk::Application> application() const { return application_; }
+  // Exist once the application has started up.
+  PlayerModel* model() const { return model_.get(); }
+  Gtk::ApplicationWindow* mainWindow() const { return window_.get(); }
+  Glib::RefPtr<Gio::Menu> menuBar() const { return menuBar_; }
+
+private:
+  void startUp();
+  void activate();
+  void openFiles(const std::vector<Glib::RefPtr<Gio::File>>& files);
+  void shutDown();
+  void createMainWindow();
+  void addActions();
+  void buildMenus();
+  void refreshPlayItem();
+  void refreshMuteItem();
+
+  Options options_;
+  Glib::RefPtr<Gtk::Application> application_;
+  std::unique_ptr<MpvMediaPlayer> player_;
+  std::unique_ptr<NativeFileChooser> fileChooser_;
+  std::unique_ptr<PlayerModel> model_;
+  std::unique_ptr<Gtk::ApplicationWindow> window_;
+  Glib::RefPtr<Gio::Menu> menuBar_;
+  Glib::RefPtr<Gio::Menu> playSection_;
+  Glib::RefPtr<Gio::Menu> muteSection_;
+  std::vector<ScopedConnection> modelConnections_;
+};

@@ -1,0 +1,118 @@
+#include "window/PlayerKeyboardMonitor.h"
+
+#include <string_view>
+
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/eventcontrollermotion.h>
+
+#include "platform/NotificationCenter.h"
+
+namespace {
+
+constexpr const char* monitorDataKey = "velmora-player-keyboard-monitor";
+
+PlayerKey playerKey(guint keyval) {
+  switch (keyval) {
+    case GDK_KEY_space:
+      return PlayerKey::space;
+    case GDK_KEY_k:
+    case GDK_KEY_K:
+      return PlayerKey::k;
+    case GDK_KEY_Left:
+    case GDK_KEY_KP_Left:
+      return PlayerKey::left;
+    case GDK_KEY_Right:
+    case GDK_KEY_KP_Right:
+      return PlayerKey::right;
+    case GDK_KEY_Down:
+    case GDK_KEY_KP_Down:
+      return PlayerKey::down;
+    case GDK_KEY_Up:
+    case GDK_KEY_KP_Up:
+      return PlayerKey::up;
+    default:
+      return PlayerKey::other;
+  }
+}
+
+}  // namespace
+
+PlayerKeyEvent PlayerKeyboardMonitor::translateKeyEvent(guint keyval, GdkModifierType state, bool isRepeat,
+                                                        bool keyWindowIsPanel, bool textHasFocus) {
+  PlayerKeyEvent event;
+  event.key = playerKey(keyval);
+  event.modifiers.shift = (state & GDK_SHIFT_MASK) != 0;
+  event.modifiers.control = (state & GDK_SUPER_MASK) != 0;
+  event.modifiers.option = (state & GDK_ALT_MASK) != 0;
+  event.modifiers.command = (state & GDK_CONTROL_MASK) != 0;
+  event.isRepeat = isRepeat;
+  event.keyWindowIsPanel = keyWindowIsPanel;
+  event.textHasFocus = textHasFocus;
+  return event;
+}
+
+void PlayerKeyboardMonitor::install(Gtk::Window& window, PlayerModel& model) {
+  GObject* object = G_OBJECT(window.gobj());
+  if (g_object_get_data(object, monitorDataKey)) return;
+  // Owned by the window's object data, so it goes when the window does.
+  g_object_set_data_full(object, monitorDataKey, new PlayerKeyboardMonitor(window, model), &destroy);
+}
+
+void PlayerKeyboardMonitor::destroy(gpointer monitor) { delete static_cast<PlayerKeyboardMonitor*>(monitor); }
+
+PlayerKeyboardMonitor::PlayerKeyboardMonitor(Gtk::Window& window, PlayerModel& model)
+    : window_(window.gobj()), notificationObject_(&window), model_(model) {
+  // Capture phase: the player keys win over the focused widget's own
+  // bindings (a focused button would take Space, a list the arrows), except
+  // where decidePlayerKey passes them on.
+  auto keys = Gtk::EventControllerKey::create();
+  keys->set_name(keyControllerName);
+  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  connections_.emplace_back(keys->signal_key_pressed().connect(
+      [this](guint keyval, guint keycode, Gdk::ModifierType state) { return keyPressed(keyval, keycode, state); },
+      false));
+  connections_.emplace_back(keys->signal_key_released().connect(
+      [this](guint, guint keycode, Gdk::ModifierType) { keyReleased(keycode); }, false));
+  window.add_controller(keys);
+
+  auto motion = Gtk::EventControllerMotion::create();
+  motion->set_name(motionControllerName);
+  motion->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  connections_.emplace_back(motion->signal_motion().connect([this](double, double) {
+    NotificationCenter::defaultCenter().post(NotificationName::playerMouseMoved, notificationObject_);
+  }));
+  window.add_controller(motion);
+
+  // Releases that happen in another window never arrive here; without this a
+  // key let go elsewhere would count as held when it comes back.
+  connections_.emplace_back(window.property_is_active().signal_changed().connect([this] {
+    if (!gtk_window_is_active(window_)) heldKeys_.clear();
+  }));
+}
+
+bool PlayerKeyboardMonitor::keyPressed(guint keyval, guint keycode, Gdk::ModifierType state) {
+  const bool isRepeat = !heldKeys_.insert(keycode).second;
+  const PlayerKeyEvent event = translateKeyEvent(keyval, static_cast<GdkModifierType>(state), isRepeat,
+                                                 keyWindowIsPanel(), textHasFocus());
+  return model_.handlePlayerKey(event);
+}
+
+void PlayerKeyboardMonitor::keyReleased(guint keycode) { heldKeys_.erase(keycode); }
+
+bool PlayerKeyboardMonitor::keyWindowIsPanel() const {
+  // A window outside any application is taken as key while it gets keys.
+  GtkApplication* application = gtk_window_get_application(window_);
+  GtkWindow* active = application ? gtk_application_get_active_window(application) : window_;
+  if (active != window_) return true;
+  const char* title = gtk_window_get_title(active);
+  return title && std::string_view(title) == finderWindowTitle;
+}
+
+bool PlayerKeyboardMonitor::textHasFocus() const {
+  // The focus is often a part of the text control (an entry's inner text),
+  // so its ancestors count too.
+  for (GtkWidget* widget = gtk_window_get_focus(window_); widget; widget = gtk_widget_get_parent(widget)) {
+    if (GTK_IS_EDITABLE(widget) || GTK_IS_TEXT_VIEW(widget)) return true;
+  }
+  return false;
+}

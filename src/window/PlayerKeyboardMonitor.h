@@ -1,0 +1,59 @@
+#pragma once
+
+#include <set>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <gtkmm/window.h>
+
+#include "platform/Published.h"
+#include "playback/PlayerKeyCommand.h"
+#include "playback/PlayerModel.h"
+
+// The player's keyboard and pointer watch on the main window: key presses go
+// to the model's key handling before any widget sees them, and pointer motion
+// anywhere in the window is announced as playerMouseMoved (the control bar
+// shows itself on it). It lives as long as the window it is installed on;
+// the model must outlive that window.
+class PlayerKeyboardMonitor {
+public:
+  // The finder window's title; while it is the key window the player keys
+  // stay with it.
+  static constexpr const char* finderWindowTitle = "D3O8 Zodova Vavivo";
+  // Names of the two controllers, so they can be found on the window.
+  static constexpr const char* keyControllerName = "velmora-player-keys";
+  static constexpr const char* motionControllerName = "velmora-player-motion";
+
+  // Adds the monitor to `window`; a second call for the same window does
+  // nothing.
+  static void install(Gtk::Window& window, PlayerModel& model);
+
+  // A toolkit key press in the player's terms. Caps Lock, Num Lock and the
+  // pointer buttons in `state` are not modifiers here.
+  static PlayerKeyEvent translateKeyEvent(guint keyval, GdkModifierType state, bool isRepeat, bool keyWindowIsPanel,
+                                          bool textHasFocus);
+
+  PlayerKeyboardMonitor(const PlayerKeyboardMonitor&) = delete;
+  PlayerKeyboardMonitor& operator=(const PlayerKeyboardMonitor&) = delete;
+
+private:
+  PlayerKeyboardMonitor(Gtk::Window& window, PlayerModel& model);
+  ~PlayerKeyboardMonitor() = default;
+  static void destroy(gpointer monitor);
+
+  bool keyPressed(guint keyval, guint keycode, Gdk::ModifierType state);
+  void keyReleased(guint keycode);
+  bool keyWindowIsPanel() const;
+  bool textHasFocus() const;
+
+  // The toolkit's window, not its wrapper: the monitor is freed with the
+  // window's object, after the C++ wrapper may already be gone.
+  GtkWindow* window_;
+  // What playerMouseMoved carries: the Gtk::Window installed on.
+  const void* notificationObject_;
+  PlayerModel& model_;
+  // Hardware keycodes now down: GDK reports no auto-repeat flag, so a press
+  // of a key that is already down is its repeat.
+  std::set<guint> heldKeys_;
+  std::vector<ScopedConnection> connections_;
+};

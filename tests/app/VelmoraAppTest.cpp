@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glibmm/main.h>
+#include <glibmm/spawn.h>
+#include <unistd.h>
+
+#include "app/VelmoraApp.h"
+#include "support/MediaFixtures.h"
+#include "support/PrivateSessionBus.h"
+#include "support/TemporaryDirectory.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+VelmoraApp::Options testOptions(Gio::Application::Flags flags = Gio::Application::Flags::NON_UNIQUE) {
+  static int count = 0;
+  VelmoraApp::Options options;
+  options.applicationID = "org.velmora.VelmoraTest.p" + std::to_string(getpid()) + "n" + std::to_string(++count);
+  options.extraFlags = flags;
+  options.player = MpvMediaPlayer::Options{"null", "null"};
+  return options;
+}
+
+// Runs the application with `arguments`; `step` is called every 20 ms once
+// the main window exists, until it returns true, and then the window is
+// closed, which must end run(). Fails the test after 20 s.
+int runApp(VelmoraApp& app, std::vector<std::string> arguments, std::function<bool()> step) {
+  arguments.insert(arguments.begin(), "velmora");
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  bool finished = false;
+  auto ticker = Glib::signal_timeout().connect(
+      [&] {
+        if (!app.mainWindow() || finished) return true;
+        const bool timedOut = std::chrono::steady_clock::now() > deadline;
+        if (step() || timedOut) {
+          EXPECT_FALSE(timedOut) << "the test's steps did not finish";
+          finished = true;
+          app.mainWindow()->close();
+        }
+        return true;
+      },
+      20);
+  const int status = app.run(static_cast<int>(argv.size() - 1), argv.data());
+  ticker.disconnect();
+  EXPECT_TRUE(finished);
+  return status;
+}
+
+std::vector<std::string> labels(const Glib::RefPtr<Gio::MenuModel>& menu) {
+  std::vector<std::string> result;
+  for (int i = 0; i < menu->get_n_items(); ++i) {
+    const auto label = menu->get_item_attribute(i, Gio::MenuModel::Attribute::LABEL, Glib::VariantType("s"));
+    if (label) result.push_back(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(label).get());
+    for (const auto link : {Gio::MenuModel::Link::SECTION, Gio::MenuModel::Link::SUBMENU}) {
+      if (auto child = menu->get_item_link(i, link)) {
+        auto inner = labels(child);
+        result.insert(result.end(), inner.begin(), inner.end());
+      }
+    }
+  }
+  return result;
+}
+
+class VelmoraAppTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    media = std::make_unique<TemporaryDirectory>();
+    clip = makeVideoClip(media->path(), 30, 320, 180);
+    otherClip = makeAudioClip(media->path(), 30);
+  }
+  static void TearDownTestSuite() { media.reset(); }
+
+  static inline std::unique_ptr<TemporaryDirectory> media;
+  static inline std::filesystem::path clip;
+  static inline std::filesystem::path otherClip;
+};
+
+}  // namespace
+
+TEST_F(VelmoraAppTest, TheMenusOfferOpenMediaAndPlaybackWithLiveTitles) {
+  VelmoraApp app(testOptions());
+  std::vector<std::vector<std::string>> seen;
+  int stage = 0;
+  const int status = runApp(app, {}, [&] {
+    auto& model = *app.model();
+    auto& application = *app.application();
+    switch (stage++) {
+      case 0:
+        EXPECT_EQ(app.mainWindow()->get_title(), "Velmora");
+        EXPECT_EQ(application.get_accels_for_action("app.open-media"), std::vector<Glib::ustring>{"<Control>o"});
+        EXPECT_EQ(application.get_accels_for_action("app.toggle-mute"), std::vector<Glib::ustring>{"<Control>m"});
+        seen.push_back(labels(app.menuBar()));
+        // Nothing played yet: Play shows the replay toast.
+        application.activate_action("toggle-playback");
+        EXPECT_EQ(model.toastMessage.get(), "No media or URL is available. Open a file or enter a stream URL.");
+        model.play(*Url::fromFilePath(clip.string()), std::nullopt, false);
+        return false;
+      case 1:
+        seen.push_back(labels(app.menuBar()));
+        application.activate_action("toggle-playback");
+        application.activate_action("toggle-mute");
+        return false;
+      case 2:
+        seen.push_back(labels(app.menuBar()));
+        application.activate_action("toggle-mute");
+        model.setVolume(0);
+        return false;
+      case 3:
+        seen.push_back(labels(app.menuBar()));
+        application.activate_action("skip", Glib::Variant<double>::create(20.0));
+        return true;
+    }
+    return true;
+  });
+  EXPECT_EQ(status, 0);
+  const std::vector<std::string> playback = {"Back 5 Seconds",  "Forward 5 Seconds",  "Back 20 Seconds",
+                                             "Forward 20 Seconds", "Back 60 Seconds", "Forward 60 Seconds"};
+  auto expected = [&](const char* play, const char* mute) {
+    std::vector<std::string> all = {"File", "Open Media\u2026", "Playback", play, "Stop"};
+    all.insert(all.end(), playback.begin(), playback.end());
+    all.push_back(mute);
+    return all;
+  };
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0], expected("Play", "Mute"));
+  EXPECT_EQ(seen[1], expected("Pause", "Mute"));
+  EXPECT_EQ(seen[2], expected("Play", "Unmute"));
+  EXPECT_EQ(seen[3], expected("Play", "Unmute")) << "volume 0 mutes";
+}
+
+TEST_F(VelmoraAppTest, AFileOnTheCommandLinePlaysInTheWindow) {
+  VelmoraApp app(testOptions());
+  const int status = runApp(app, {clip.string()}, [&] {
+    return app.model()->currentTime.get() > 0.3;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+TEST_F(VelmoraAppTest, ASecondLaunchHandsItsFileToTheRunningWindow) {
+  PrivateSessionBus bus;
+  ASSERT_TRUE(bus.isRunning()) << "dbus-daemon could not be started";
+  auto options = testOptions(Gio::Application::Flags::NONE);
+  const std::string id = options.applicationID;
+  VelmoraApp app(std::move(options));
+  bool launched = false;
+  int windowsSeen = 0;
+  std::string title;
+  const int status = runApp(app, {clip.string()}, [&] {
+    if (!launched) {
+      launched = true;
+      std::vector<std::string> argv = {VELMORA_BINARY, "--gapplication-app-id=" + id, otherClip.string()};
+      Glib::spawn_async("", argv);
+      return false;
+    }
+    windowsSeen = static_cast<int>(app.application()->get_windows().size());
+    title = app.model()->title.get();
+    return app.model()->currentURL.get() == Url::fromFilePath(otherClip.string());
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(windowsSeen, 1);
+  EXPECT_EQ(title, otherClip.filename().string());
+  EXPECT_EQ(app.model(), nullptr) << "the model lives until the application ends";
+}
