@@ -1,9 +1,6 @@
 #include "app/VelmoraApp.h"
 
 #include <giomm/simpleaction.h>
-#include <gtkmm/box.h>
-#include <gtkmm/cssprovider.h>
-#include <gtkmm/stylecontext.h>
 
 #include "platform/HttpClient.h"
 #include "window/PlayerKeyboardMonitor.h"
@@ -52,6 +49,8 @@ void VelmoraApp::startUp() {
   player_ = std::make_unique<MpvMediaPlayer>(options_.player);
   fileChooser_ = std::make_unique<NativeFileChooser>();
   model_ = std::make_unique<PlayerModel>(PlayerModel::Services{*player_, HttpClient::shared(), *fileChooser_});
+  faces_ = std::make_unique<OpenCvFaceSource>(*player_);
+  videoArea_ = std::make_unique<MpvVideoArea>(*player_);
   addActions();
   buildMenus();
 }
@@ -77,7 +76,10 @@ void VelmoraApp::openFiles(const std::vector<Glib::RefPtr<Gio::File>>& files) {
 
 void VelmoraApp::shutDown() {
   modelConnections_.clear();
+  surface_ = nullptr;
   window_.reset();
+  videoArea_.reset();
+  faces_.reset();
   model_.reset();
   fileChooser_.reset();
   player_.reset();
@@ -90,15 +92,10 @@ void VelmoraApp::createMainWindow() {
   window_->set_default_size(700, 430);
   window_->set_show_menubar(true);
 
-  // Until the player surface takes its place, the player area is black.
-  auto* content = Gtk::make_managed<Gtk::Box>();
-  content->set_size_request(520, 360);
-  content->add_css_class("velmora-player-area");
-  auto css = Gtk::CssProvider::create();
-  css->load_from_data(".velmora-player-area { background-color: black; }");
-  Gtk::StyleContext::add_provider_for_display(window_->get_display(), css,
-                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  window_->set_child(*content);
+  // Until the main window's panels arrive, the player area is the window.
+  surface_ = Gtk::make_managed<PlayerSurface>(*model_, *player_, *videoArea_, *faces_);
+  surface_->set_size_request(520, 360);
+  window_->set_child(*surface_);
 
   fileChooser_->setParent(window_.get());
   // The player keys and the mouse-moved notification, for the window's life.

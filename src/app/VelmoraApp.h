@@ -11,6 +11,8 @@
 #include "platform/MpvMediaPlayer.h"
 #include "platform/Published.h"
 #include "playback/PlayerModel.h"
+#include "surface/OpenCvFaceSource.h"
+#include "surface/PlayerSurface.h"
 #include "window/NativeFileChooser.h"
 
 // The application: one main window, its menus, and the one playback model of
@@ -39,6 +41,7 @@ public:
   // Exist once the application has started up.
   PlayerModel* model() const { return model_.get(); }
   Gtk::ApplicationWindow* mainWindow() const { return window_.get(); }
+  PlayerSurface* playerSurface() const { return surface_; }
   Glib::RefPtr<Gio::Menu> menuBar() const { return menuBar_; }
 
 private:
@@ -57,7 +60,12 @@ private:
   std::unique_ptr<MpvMediaPlayer> player_;
   std::unique_ptr<NativeFileChooser> fileChooser_;
   std::unique_ptr<PlayerModel> model_;
+  std::unique_ptr<OpenCvFaceSource> faces_;
+  // One video area and render context for the window's life: a video that
+  // starts while no render context exists would play without picture.
+  std::unique_ptr<MpvVideoArea> videoArea_;
   std::unique_ptr<Gtk::ApplicationWindow> window_;
+  PlayerSurface* surface_ = nullptr;
   Glib::RefPtr<Gio::Menu> menuBar_;
   Glib::RefPtr<Gio::Menu> playSection_;
   Glib::RefPtr<Gio::Menu> muteSection_;

@@ -11,6 +11,8 @@
 #include <glib.h>
 #include <mpv/client.h>
 
+#include "platform/Scheduler.h"
+
 namespace {
 
 // reply_userdata of each observed property, so events are told apart without
@@ -34,17 +36,52 @@ double doubleValue(const mpv_event_property& property) {
   return property.format == MPV_FORMAT_DOUBLE ? *static_cast<double*>(property.data) : 0;
 }
 
-int mapInteger(const mpv_node& map, const char* key) {
-  if (map.format != MPV_FORMAT_NODE_MAP) return 0;
+const mpv_node* mapValue(const mpv_node& map, const char* key) {
+  if (map.format != MPV_FORMAT_NODE_MAP) return nullptr;
   const mpv_node_list& list = *map.u.list;
   for (int index = 0; index < list.num; ++index) {
-    if (std::strcmp(list.keys[index], key) != 0) continue;
-    const mpv_node& value = list.values[index];
-    if (value.format == MPV_FORMAT_INT64) return static_cast<int>(value.u.int64);
-    if (value.format == MPV_FORMAT_DOUBLE) return static_cast<int>(value.u.double_);
-    return 0;
+    if (std::strcmp(list.keys[index], key) == 0) return &list.values[index];
   }
+  return nullptr;
+}
+
+int mapInteger(const mpv_node& map, const char* key) {
+  const mpv_node* value = mapValue(map, key);
+  if (!value) return 0;
+  if (value->format == MPV_FORMAT_INT64) return static_cast<int>(value->u.int64);
+  if (value->format == MPV_FORMAT_DOUBLE) return static_cast<int>(value->u.double_);
   return 0;
+}
+
+// The reply of screenshot-raw, rows copied without mpv's padding.
+std::optional<VideoFrame> frameFromScreenshot(const mpv_node& result) {
+  const mpv_node* format = mapValue(result, "format");
+  const mpv_node* data = mapValue(result, "data");
+  if (!format || format->format != MPV_FORMAT_STRING || std::strcmp(format->u.string, "bgr0") != 0) return std::nullopt;
+  if (!data || data->format != MPV_FORMAT_BYTE_ARRAY) return std::nullopt;
+  const int width = mapInteger(result, "w");
+  const int height = mapInteger(result, "h");
+  const int stride = mapInteger(result, "stride");
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+  if (width <= 0 || height <= 0 || static_cast<std::size_t>(stride) < rowBytes) return std::nullopt;
+  const mpv_byte_array& bytes = *data->u.ba;
+  if (bytes.size < static_cast<std::size_t>(stride) * static_cast<std::size_t>(height - 1) + rowBytes) {
+    return std::nullopt;
+  }
+  VideoFrame frame{width, height, static_cast<int>(rowBytes), {}};
+  frame.pixels.resize(rowBytes * static_cast<std::size_t>(height));
+  const auto* source = static_cast<const std::uint8_t*>(bytes.data);
+  for (int row = 0; row < height; ++row) {
+    std::memcpy(frame.pixels.data() + rowBytes * static_cast<std::size_t>(row),
+                source + static_cast<std::size_t>(stride) * static_cast<std::size_t>(row), rowBytes);
+  }
+  return frame;
+}
+
+void answerLater(MpvMediaPlayer::FrameCompletion completion, std::optional<VideoFrame> frame) {
+  Scheduler::main().post([completion = std::move(completion), frame = std::move(frame)]() mutable {
+    completion(std::move(frame));
+  });
 }
 
 // mpv matches protocol prefixes as written, so the scheme goes in lower case.
@@ -100,6 +137,7 @@ MpvMediaPlayer::~MpvMediaPlayer() {
   // callback is running; sources already posted find no player and do nothing.
   mpv_set_wakeup_callback(handle_.get(), nullptr, nullptr);
   wakeupState_->player = nullptr;
+  for (auto& [id, grab] : pendingGrabs_) answerLater(std::move(grab.completion), std::nullopt);
 }
 
 void MpvMediaPlayer::setOption(const char* name, const std::string& value) {
@@ -167,6 +205,9 @@ void MpvMediaPlayer::handleEvent(const mpv_event& event) {
   switch (event.event_id) {
     case MPV_EVENT_PROPERTY_CHANGE:
       handlePropertyChange(event.reply_userdata, *static_cast<const mpv_event_property*>(event.data));
+      break;
+    case MPV_EVENT_COMMAND_REPLY:
+      handleGrabReply(event.reply_userdata, event.error, static_cast<const mpv_event_command*>(event.data)->result);
       break;
     case MPV_EVENT_START_FILE: {
       const auto& start = *static_cast<const mpv_event_start_file*>(event.data);
@@ -265,6 +306,45 @@ void MpvMediaPlayer::handlePropertyChange(std::uint64_t id, const mpv_event_prop
   }
 }
 
+void MpvMediaPlayer::grabFrame(FrameCompletion completion) {
+  const PresentationSize size = presentationSize();
+  if (size.width <= 0 || size.height <= 0 || lastGrabPosition_ == timePosition_) {
+    answerLater(std::move(completion), std::nullopt);
+    return;
+  }
+  char name[] = "screenshot-raw";
+  char flags[] = "video";
+  mpv_node words[2];
+  words[0].format = MPV_FORMAT_STRING;
+  words[0].u.string = name;
+  words[1].format = MPV_FORMAT_STRING;
+  words[1].u.string = flags;
+  mpv_node_list list{2, words, nullptr};
+  mpv_node command;
+  command.format = MPV_FORMAT_NODE_ARRAY;
+  command.u.list = &list;
+  const std::uint64_t id = nextGrabId_++;
+  if (mpv_command_node_async(handle_.get(), id, &command) < 0) {
+    answerLater(std::move(completion), std::nullopt);
+    return;
+  }
+  lastGrabPosition_ = timePosition_;
+  pendingGrabs_.emplace(id, PendingGrab{std::move(completion), currentEntryId_, timePosition_});
+}
+
+void MpvMediaPlayer::handleGrabReply(std::uint64_t id, int error, const mpv_node& result) {
+  const auto found = pendingGrabs_.find(id);
+  if (found == pendingGrabs_.end()) return;
+  PendingGrab grab = std::move(found->second);
+  pendingGrabs_.erase(found);
+  // A picture of an item replaced meanwhile is no picture of this one.
+  std::optional<VideoFrame> frame;
+  if (error >= 0 && grab.entryId == currentEntryId_) frame = frameFromScreenshot(result);
+  // A failed grab has not looked at the picture; the next one may try again.
+  if (!frame && lastGrabPosition_ == grab.position) lastGrabPosition_.reset();
+  answerLater(std::move(grab.completion), std::move(frame));
+}
+
 void MpvMediaPlayer::emitPendingSignals() {
   const bool timeJumped = std::exchange(timeJumpPending_, false);
   const bool bufferingChanged = std::exchange(bufferingChangePending_, false);
@@ -294,6 +374,7 @@ void MpvMediaPlayer::stopPlayback() {
 
 void MpvMediaPlayer::resetItem() {
   failed_ = false;
+  lastGrabPosition_.reset();
   currentEntryId_.reset();
   fileLoaded_ = false;
   playbackRestarted_ = false;

@@ -2,15 +2,19 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/MediaPlayer.h"
+#include "platform/VideoFrame.h"
 
 struct mpv_handle;
 struct mpv_event;
 struct mpv_event_property;
+struct mpv_node;
 
 // The media player backed by libmpv. mpv plays on its own threads; this object
 // mirrors what mpv reports into plain state that is read on the main thread,
@@ -57,6 +61,16 @@ public:
   void setVolume(float volume) override;
   void setMuted(bool muted) override;
 
+  using FrameCompletion = std::function<void(std::optional<VideoFrame>)>;
+  // Copies the picture on show at its decoded size; mpv makes the copy on its
+  // own thread, so the main thread never waits. `completion` runs later on the
+  // main loop, never inside the call, with the frame, or with nothing when
+  // there is no picture (no item, audio only, not decoded yet), when mpv
+  // fails, or when the position has not moved since the last grab (a paused
+  // picture was already handed out). Grabs still pending when the player goes
+  // away answer with nothing.
+  void grabFrame(FrameCompletion completion);
+
   // For the render API and for tests that read mpv's properties back. Owned
   // by this object.
   mpv_handle* handle() const { return handle_.get(); }
@@ -78,6 +92,7 @@ private:
   void drainEvents();
   void handleEvent(const mpv_event& event);
   void handlePropertyChange(std::uint64_t id, const mpv_event_property& property);
+  void handleGrabReply(std::uint64_t id, int error, const mpv_node& result);
   void emitPendingSignals();
   void setPauseProperty(bool paused);
   void stopPlayback();
@@ -115,6 +130,17 @@ private:
   double timePosition_ = 0;
   double duration_ = 0;
   PresentationSize displaySize_;
+
+  // Grabs sent to mpv and not answered yet, by reply_userdata.
+  struct PendingGrab {
+    FrameCompletion completion;
+    std::optional<std::int64_t> entryId;
+    double position = 0;
+  };
+  std::map<std::uint64_t, PendingGrab> pendingGrabs_;
+  std::uint64_t nextGrabId_ = 1;
+  // time-pos of the last grab of this item: the same position again shows the same picture.
+  std::optional<double> lastGrabPosition_;
 
   // Signals owed once the current batch of events is handled.
   bool statusChangePending_ = false;

@@ -1,17 +1,22 @@
 #include "window/NativeFileChooser.h"
 
+#include <giomm/file.h>
 #include <glibmm/main.h>
 #include <gtkmm/dialog.h>
 #include <gtkmm/filefilter.h>
 
 void NativeFileChooser::chooseFile(const Options& options, Completion completion) {
   if (panel_) panel_->hide();
-  auto panel = Gtk::FileChooserNative::create(options.title, Gtk::FileChooser::Action::OPEN,
-                                              options.acceptLabel.value_or(""), "");
+  const auto action = options.chooseFolder ? Gtk::FileChooser::Action::SELECT_FOLDER : Gtk::FileChooser::Action::OPEN;
+  auto panel = Gtk::FileChooserNative::create(options.title, action, options.acceptLabel.value_or(""), "");
   if (parent_) panel->set_transient_for(*parent_);
   panel->set_modal(true);
   panel->set_select_multiple(false);
-  if (!options.fileExtensions.empty()) {
+  if (options.initialFolder) {
+    if (const auto folder = options.initialFolder->filePath())
+      panel->set_current_folder(Gio::File::create_for_path(*folder));
+  }
+  if (!options.chooseFolder && !options.fileExtensions.empty()) {
     auto filter = Gtk::FileFilter::create();
     for (const auto& extension : options.fileExtensions) {
       // Suffix patterns match in any letter case, as users name files.

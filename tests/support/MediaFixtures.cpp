@@ -53,6 +53,36 @@ std::filesystem::path makeVideoClip(const std::filesystem::path& directory, doub
   return clip;
 }
 
+std::filesystem::path makeColourClip(const std::filesystem::path& directory, double seconds, int width, int height,
+                                     const std::string& colour) {
+  const auto size = std::to_string(width) + "x" + std::to_string(height);
+  const auto clip = directory / ("colour-" + colour + "-" + size + ".mkv");
+  // mpeg4 would round the size down to even and blur the colour; ffv1 keeps both.
+  runFfmpeg({"-f", "lavfi", "-i", "color=c=" + colour + ":size=" + size + ":rate=25,format=yuv444p", "-t",
+             number(seconds), "-c:v", "ffv1", clip.string()});
+  return clip;
+}
+
+std::filesystem::path makeThreeColourClip(const std::filesystem::path& directory, double seconds, int width,
+                                          int height) {
+  const auto size = std::to_string(width) + "x" + std::to_string(height);
+  const auto clip = directory / ("three-colour-" + size + ".mkv");
+  const std::string picture = "color=c=red:size=" + size +
+                              ":rate=25,drawbox=x=iw/3:y=0:w=iw/3:h=ih:color=lime:t=fill"
+                              ",drawbox=x=2*iw/3:y=0:w=iw-2*iw/3:h=ih:color=blue:t=fill,format=yuv444p";
+  runFfmpeg({"-f", "lavfi", "-i", picture, "-f", "lavfi", "-i", tone, "-t", number(seconds), "-c:v", "ffv1",
+             "-c:a", "aac", clip.string()});
+  return clip;
+}
+
+std::filesystem::path makeStillClip(const std::filesystem::path& directory, double seconds,
+                                    const std::filesystem::path& picture) {
+  const auto clip = directory / ("still-" + picture.stem().string() + ".mkv");
+  runFfmpeg({"-loop", "1", "-framerate", "25", "-i", picture.string(), "-t", number(seconds), "-c:v", "ffv1",
+             "-pix_fmt", "yuv444p", clip.string()});
+  return clip;
+}
+
 std::filesystem::path makeAudioClip(const std::filesystem::path& directory, double seconds) {
   const auto clip = directory / "audio.m4a";
   runFfmpeg({"-f", "lavfi", "-i", tone, "-t", number(seconds), "-c:a", "aac", clip.string()});
@@ -70,5 +100,27 @@ std::filesystem::path makeLiveHls(const std::filesystem::path& directory) {
   if (readFile(playlist).find("#EXT-X-ENDLIST") != std::string::npos) {
     throw std::runtime_error("ffmpeg ended the live playlist");
   }
+  return playlist;
+}
+
+std::filesystem::path makeHlsVod(const std::filesystem::path& directory, HlsSegmentKind kind, int seconds) {
+  const bool fragmented = kind == HlsSegmentKind::fragmentedMP4;
+  const auto folder = directory / (fragmented ? "vod-fmp4" : "vod-ts");
+  std::filesystem::create_directories(folder);
+  const auto playlist = folder / "index.m3u8";
+  // A key frame every second lets each segment be cut at one second.
+  std::vector<std::string> arguments{"-f", "lavfi", "-i", testPicture(160, 120), "-f", "lavfi", "-i", tone,
+                                     "-t", std::to_string(seconds), "-g", "25"};
+  if (fragmented) {
+    arguments.insert(arguments.end(), {"-c:v", "mpeg4", "-c:a", "aac", "-f", "hls", "-hls_segment_type", "fmp4",
+                                       "-hls_fmp4_init_filename", "init.mp4", "-hls_segment_filename",
+                                       (folder / "segment%d.m4s").string()});
+  } else {
+    arguments.insert(arguments.end(), {"-c:v", "mpeg2video", "-c:a", "mp2", "-f", "hls", "-hls_segment_filename",
+                                       (folder / "segment%d.ts").string()});
+  }
+  arguments.insert(arguments.end(),
+                   {"-hls_time", "1", "-hls_list_size", "0", "-hls_playlist_type", "vod", playlist.string()});
+  runFfmpeg(std::move(arguments));
   return playlist;
 }

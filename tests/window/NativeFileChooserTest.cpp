@@ -35,3 +35,32 @@ TEST(NativeFileChooserTest, TheAnswerOfThePanelReachesTheCaller) {
   ASSERT_TRUE(answer);
   EXPECT_FALSE(*answer);
 }
+
+TEST(NativeFileChooserTest, AFolderPanelStartsInItsFolderAndAnswersWithAFolder) {
+  const auto application = gtkTestApplication();
+  TemporaryDirectory parent;
+  std::filesystem::create_directory(parent / "Downloads");
+  NativeFileChooser chooser;
+
+  FileChooser::Options options{"Choose HLS Download Folder", "Choose", {"ignored"}};
+  options.chooseFolder = true;
+  options.initialFolder = Url::fromFilePath(parent.path().string());
+  std::optional<std::optional<Url>> answer;
+  chooser.chooseFile(options, [&](std::optional<Url> folder) { answer = folder; });
+  auto* panel = chooser.currentPanel();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->get_action(), Gtk::FileChooser::Action::SELECT_FOLDER);
+  EXPECT_TRUE(panel->get_filters()->get_n_items() == 0u) << "a folder panel filters no files";
+  // The panel reads its folder asynchronously.
+  ASSERT_TRUE(runMainLoopUntil([&] { return panel->get_current_folder() != nullptr; }));
+  EXPECT_EQ(panel->get_current_folder()->get_path(), parent.path().string());
+  ASSERT_TRUE(panel->set_file(Gio::File::create_for_path((parent / "Downloads").string())));
+  // Until the selection lands, a folder panel answers with the folder it shows.
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    const auto file = panel->get_file();
+    return file && file->get_path() == (parent / "Downloads").string();
+  }));
+  g_signal_emit_by_name(panel->gobj(), "response", GTK_RESPONSE_ACCEPT);
+  ASSERT_TRUE(answer && *answer);
+  EXPECT_EQ((*answer)->filePath(), (parent / "Downloads").string());
+}

@@ -1,0 +1,78 @@
+#include "V3E8Vadazoz/download/DesktopFileRevealer.h"
+
+#include <string>
+
+#include <gio/gio.h>
+
+namespace {
+
+constexpr const char* fileManagerName = "org.freedesktop.FileManager1";
+constexpr const char* fileManagerPath = "/org/freedesktop/FileManager1";
+constexpr int callTimeoutMilliseconds = 5000;
+
+std::string fileUri(const std::filesystem::path& path) {
+  GFile* file = g_file_new_for_path(path.c_str());
+  char* uri = g_file_get_uri(file);
+  std::string text = uri ? uri : "";
+  g_free(uri);
+  g_object_unref(file);
+  return text;
+}
+
+void launchDefault(const std::filesystem::path& folder) {
+  const std::string uri = fileUri(folder);
+  g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr,
+                                          [](GObject*, GAsyncResult* result, gpointer) {
+                                            // Nothing to report to: the user sees no file manager.
+                                            g_app_info_launch_default_for_uri_finish(result, nullptr);
+                                          },
+                                          nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// What the asynchronous calls of one reveal carry along.
+struct RevealRequest {
+  std::string fileUri;
+  std::filesystem::path folder;
+};
+
+}  // namespace
+
+void DesktopFileRevealer::revealFile(const std::filesystem::path& file) {
+  auto* request = new RevealRequest{fileUri(file), file.parent_path()};
+  g_bus_get(
+      G_BUS_TYPE_SESSION, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        auto* request = static_cast<RevealRequest*>(data);
+        GDBusConnection* connection = g_bus_get_finish(result, nullptr);
+        if (!connection) {
+          launchDefault(request->folder);
+          delete request;
+          return;
+        }
+        GVariantBuilder items;
+        g_variant_builder_init(&items, G_VARIANT_TYPE("as"));
+        g_variant_builder_add(&items, "s", request->fileUri.c_str());
+        g_dbus_connection_call(
+            connection, fileManagerName, fileManagerPath, fileManagerName, "ShowItems",
+            g_variant_new("(ass)", &items, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, callTimeoutMilliseconds, nullptr,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+              auto* request = static_cast<RevealRequest*>(data);
+              GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+              if (reply) {
+                g_variant_unref(reply);
+              } else {
+                launchDefault(request->folder);
+              }
+              delete request;
+            },
+            request);
+        g_object_unref(connection);
+      },
+      request);
+}
+
+void DesktopFileRevealer::openFolder(const std::filesystem::path& folder) { launchDefault(folder); }

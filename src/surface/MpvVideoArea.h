@@ -1,0 +1,77 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include <gtkmm/glarea.h>
+#include <sigc++/sigc++.h>
+
+#include "platform/MpvMediaPlayer.h"
+
+struct mpv_render_context;
+
+// Draws the picture of an MpvMediaPlayer (made with the "libmpv" video
+// output) through mpv's OpenGL render API.
+//
+// mpv starts a picture only while a render context exists, and drops it when
+// the context goes away, so the app keeps one area for the window's life and
+// moves it between views. GTK unrealizes a widget that is unparented, which
+// frees the context; the next realize makes a new one and brings back the
+// picture of an item that lost it meanwhile. Hiding keeps the context.
+//
+// The player must outlive the area: the render context has to be freed
+// before the mpv handle.
+class MpvVideoArea final : public Gtk::GLArea {
+public:
+  explicit MpvVideoArea(MpvMediaPlayer& player);
+  ~MpvVideoArea() override;
+  MpvVideoArea(const MpvVideoArea&) = delete;
+  MpvVideoArea& operator=(const MpvVideoArea&) = delete;
+
+  // Whether the picture fills the area, cut at two edges (mpv's panscan 1),
+  // or fits inside it with bars (panscan 0). Fit at first.
+  void setAspectFill(bool fill);
+  bool aspectFill() const { return aspectFill_; }
+
+  // Whether mpv can draw here now (realized, and GL works).
+  bool hasRenderContext() const { return static_cast<bool>(renderContext_); }
+  // Frames handed over by mpv and drawn here (not redraws at a new size).
+  std::uint64_t videoFramesRendered() const { return videoFramesRendered_; }
+
+  // Emitted on the main loop when mpv has a new frame, before it is drawn;
+  // the picture's size may have changed with it.
+  sigc::signal<void()>& signalFrameReady() { return frameReady_; }
+
+protected:
+  void on_realize() override;
+  void on_unrealize() override;
+  bool on_render(const Glib::RefPtr<Gdk::GLContext>& context) override;
+
+private:
+  // Reached from mpv's update callback on any thread and from main-loop
+  // sources that may outlive the area or its context: `area` is set only
+  // while a context exists, so a late source does nothing.
+  struct UpdateState {
+    std::atomic<bool> posted{false};
+    MpvVideoArea* area = nullptr;  // main thread only
+  };
+
+  struct RenderContextDeleter {
+    void operator()(mpv_render_context* context) const;
+  };
+
+  static void onUpdate(void* data);
+  void createRenderContext();
+  void freeRenderContext();
+  void handleUpdate();
+  void skipFrame();
+  void restoreVideoTrack();
+
+  MpvMediaPlayer& player_;
+  std::unique_ptr<mpv_render_context, RenderContextDeleter> renderContext_;
+  std::shared_ptr<UpdateState> updateState_ = std::make_shared<UpdateState>();
+  bool aspectFill_ = false;
+  std::uint64_t videoFramesRendered_ = 0;
+  sigc::signal<void()> frameReady_;
+};

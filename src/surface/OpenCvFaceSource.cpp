@@ -1,0 +1,19 @@
+#include "surface/OpenCvFaceSource.h"
+
+#include <utility>
+
+OpenCvFaceSource::OpenCvFaceSource(MpvMediaPlayer& player, std::filesystem::path cascadeFile)
+    : player_(player), detector_(std::move(cascadeFile)) {}
+
+void OpenCvFaceSource::findFaces(Completion completion) {
+  player_.grabFrame([this, alive = std::weak_ptr<int>(alive_),
+                     completion = std::move(completion)](std::optional<VideoFrame> frame) mutable {
+    if (!alive.lock()) return;
+    // Already on the main loop, so answering here is not inside findFaces().
+    if (!frame) {
+      completion(std::nullopt);
+      return;
+    }
+    detector_.detect(std::move(*frame), std::move(completion));
+  });
+}

@@ -1,0 +1,218 @@
+#include "surface/PlayerHostingView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <gdkmm/toplevel.h>
+#include <gtkmm/native.h>
+#include <gtkmm/snapshot.h>
+#include <gtkmm/window.h>
+
+#include "surface/PlayerSurfaceRegistry.h"
+
+#include "platform/NotificationCenter.h"
+
+PlayerHostingView::PlayerHostingView(MediaPlayer& player, MpvVideoArea& videoArea, FaceSource& faces,
+                                     Scheduler& scheduler)
+    : Glib::ObjectBase("VelmoraPlayerHostingView"),
+      player_(player),
+      videoArea_(videoArea),
+      cropBox_(Gtk::make_managed<PlayerCropBox>()),
+      tracker_(
+          faces, [this] { return horizontalPan_; }, [this](double pan) { setHorizontalPan(pan); }, scheduler) {
+  cropBox_->set_parent(*this);
+  attachVideoArea();
+  // A managed view is disposed before its C++ part goes; GTK wants the
+  // children gone by then, and the area back for the next view.
+  signal_destroy().connect([this] { release(); });
+
+  auto click = Gtk::GestureClick::create();
+  click->set_button(GDK_BUTTON_PRIMARY);
+  click->signal_pressed().connect(sigc::mem_fun(*this, &PlayerHostingView::onPressed));
+  add_controller(click);
+
+  drag_ = Gtk::GestureDrag::create();
+  drag_->set_button(GDK_BUTTON_PRIMARY);
+  drag_->signal_drag_begin().connect(sigc::mem_fun(*this, &PlayerHostingView::onDragBegin));
+  drag_->signal_drag_update().connect(sigc::mem_fun(*this, &PlayerHostingView::onDragUpdate));
+  add_controller(drag_);
+
+  // A new picture size arrives with a new item or its first frame.
+  statusConnection_ = player_.signalTimeControlStatusChanged().connect([this] { pictureMayHaveChanged(); });
+  jumpConnection_ = player_.signalTimeJumped().connect([this] { pictureMayHaveChanged(); });
+  frameConnection_ = videoArea_.signalFrameReady().connect([this] { pictureMayHaveChanged(); });
+  applyFrame();
+}
+
+PlayerHostingView::~PlayerHostingView() {
+  // A view that goes away never stays registered as the picture on screen.
+  PlayerSurfaceRegistry::shared().removeSurface(*this);
+  release();
+}
+
+void PlayerHostingView::release() {
+  tracker_.setRunning(false);
+  statusConnection_.disconnect();
+  jumpConnection_.disconnect();
+  frameConnection_.disconnect();
+  if (!cropBox_) return;
+  cropBox_->setContent(nullptr);
+  cropBox_->unparent();
+  cropBox_ = nullptr;
+}
+
+void PlayerHostingView::attachVideoArea() {
+  cropBox_->setContent(&videoArea_);
+}
+
+void PlayerHostingView::on_map() {
+  if (cropBox_ && !cropBox_->holdsContent()) {
+    // Another view had the area meanwhile: start over as a new view would.
+    attachVideoArea();
+    horizontalPan_ = 0;
+    tracker_.setRunning(displayMode_ == PortraitDisplayMode::smart);
+    applyFrame();
+    queue_allocate();
+  }
+  Gtk::Widget::on_map();
+}
+
+void PlayerHostingView::setDisplayMode(PortraitDisplayMode mode) {
+  if (mode != displayMode_) {
+    displayMode_ = mode;
+    if (mode == PortraitDisplayMode::fill || mode == PortraitDisplayMode::rotate) horizontalPan_ = 0;
+    tracker_.setRunning(mode == PortraitDisplayMode::smart);
+  }
+  updatePlayerFrame();
+}
+
+void PlayerHostingView::setFillScreen(bool fill) {
+  if (fill == fillScreen_) return;
+  fillScreen_ = fill;
+  updatePlayerFrame();
+}
+
+void PlayerHostingView::setHorizontalPan(double pan) {
+  const double clamped = std::clamp(pan, -1.0, 1.0);
+  if (clamped == horizontalPan_) return;
+  horizontalPan_ = clamped;
+  updatePlayerFrame();
+}
+
+void PlayerHostingView::updatePlayerFrame() {
+  applyFrame();
+  queue_allocate();
+}
+
+void PlayerHostingView::applyFrame() {
+  if (!cropBox_) return;
+  pictureSize_ = player_.presentationSize();
+  frame_ = playerFrame({displayMode_, static_cast<double>(width_), static_cast<double>(height_),
+                        static_cast<double>(pictureSize_.width), static_cast<double>(pictureSize_.height),
+                        horizontalPan_});
+  cropBox_->setClipsContent(frame_.clipsToCrop);
+  cropBox_->setPlacement(frame_.player, frame_.rotated);
+  // In the reframe modes the player rectangle already has the picture's
+  // aspect, so fill and fit agree there.
+  const bool fill = displayMode_ == PortraitDisplayMode::normal ? fillScreen_ : frame_.aspectFill;
+  if (cropBox_->holdsContent()) videoArea_.setAspectFill(fill);
+}
+
+void PlayerHostingView::pictureMayHaveChanged() {
+  if (player_.presentationSize() != pictureSize_) updatePlayerFrame();
+}
+
+PlayerRect PlayerHostingView::recordingRectInView() const {
+  if (displayMode_ == PortraitDisplayMode::normal) {
+    return {0, 0, static_cast<double>(width_), static_cast<double>(height_)};
+  }
+  return frame_.crop;
+}
+
+Gtk::SizeRequestMode PlayerHostingView::get_request_mode_vfunc() const {
+  return Gtk::SizeRequestMode::CONSTANT_SIZE;
+}
+
+void PlayerHostingView::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                                      int& naturalBaseline) const {
+  // Any size will do; the window decides.
+  minimum = natural = 0;
+  minimumBaseline = naturalBaseline = -1;
+}
+
+void PlayerHostingView::size_allocate_vfunc(int width, int height, int) {
+  width_ = width;
+  height_ = height;
+  applyFrame();
+  if (!cropBox_) return;
+  int minimum = 0;
+  int natural = 0;
+  int minimumBaseline = 0;
+  int naturalBaseline = 0;
+  cropBox_->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, minimumBaseline, naturalBaseline);
+  cropBox_->measure(Gtk::Orientation::VERTICAL, -1, minimum, natural, minimumBaseline, naturalBaseline);
+  const PlayerRect& crop = frame_.crop;
+  const graphene_point_t origin =
+      GRAPHENE_POINT_INIT(static_cast<float>(std::round(crop.x)), static_cast<float>(std::round(crop.y)));
+  gtk_widget_allocate(cropBox_->gobj(), static_cast<int>(std::lround(crop.width)),
+                      static_cast<int>(std::lround(crop.height)), -1, gsk_transform_translate(nullptr, &origin));
+}
+
+void PlayerHostingView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+  snapshot->append_color(Gdk::RGBA(0, 0, 0, 1), Gdk::Rectangle(0, 0, get_width(), get_height()));
+  if (cropBox_) snapshot_child(*cropBox_, snapshot);
+}
+
+void PlayerHostingView::onPressed(int pressCount, double, double) {
+  auto* window = dynamic_cast<Gtk::Window*>(get_root());
+  if (pressCount == 2) {
+    if (!window) return;
+    if (window->is_fullscreen()) {
+      window->unfullscreen();
+    } else {
+      window->fullscreen();
+    }
+    return;
+  }
+  NotificationCenter::defaultCenter().post(NotificationName::playerSurfaceClicked, static_cast<const void*>(window));
+}
+
+void PlayerHostingView::onDragBegin(double x, double y) {
+  dragStartX_ = x;
+  dragStartY_ = y;
+  dragStartPan_ = horizontalPan_;
+  dragPans_ = displayMode_ == PortraitDisplayMode::manual;
+  windowMoveStarted_ = false;
+}
+
+void PlayerHostingView::onDragUpdate(double offsetX, double offsetY) {
+  if (dragPans_) {
+    setHorizontalPan(draggedPan(dragStartPan_, dragStartX_, dragStartX_ + offsetX, width_));
+    return;
+  }
+  // Only past the threshold, so the presses of a double click stay clicks.
+  if (windowMoveStarted_ ||
+      !drag_check_threshold(static_cast<int>(dragStartX_), static_cast<int>(dragStartY_),
+                            static_cast<int>(dragStartX_ + offsetX), static_cast<int>(dragStartY_ + offsetY))) {
+    return;
+  }
+  windowMoveStarted_ = true;
+  beginWindowMove();
+}
+
+void PlayerHostingView::beginWindowMove() {
+  Gtk::Native* native = get_native();
+  auto* nativeWidget = dynamic_cast<Gtk::Widget*>(native);
+  if (!nativeWidget) return;
+  auto toplevel = std::dynamic_pointer_cast<Gdk::Toplevel>(native->get_surface());
+  if (!toplevel) return;
+  double x = 0;
+  double y = 0;
+  if (!translate_coordinates(*nativeWidget, dragStartX_, dragStartY_, x, y)) return;
+  // The surface may have margins around the widget (shadows).
+  double surfaceX = 0;
+  double surfaceY = 0;
+  native->get_surface_transform(surfaceX, surfaceY);
+  toplevel->begin_move(drag_->get_device(), static_cast<int>(drag_->get_current_button()), x + surfaceX,
+                       y + surfaceY, drag_->get_current_event_time());
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/overlay.h>
+
+#include "platform/Published.h"
+#include "playback/PlayerModel.h"
+#include "surface/MpvVideoArea.h"
+#include "surface/PlayerHostingView.h"
+
+// The player area: black, with exactly one picture source (an embedded web
+// player while the model has web content, else the native player view), the
+// open-media placeholder while nothing is loaded, and the buffering overlay
+// of a stalled live stream, which never takes clicks. The native view lives as
+// long as the surface (a web page only hides it); the video area it shows
+// belongs to the window's owner and must outlive the surface.
+class PlayerSurface final : public Gtk::Overlay {
+public:
+  // `model`, `player` (the model's native player), `videoArea` and `faces`
+  // must outlive it.
+  PlayerSurface(PlayerModel& model, MediaPlayer& player, MpvVideoArea& videoArea, FaceSource& faces);
+
+  void setPortraitMode(PortraitDisplayMode mode);
+  void setFullScreen(bool fullScreen);
+
+  PlayerHostingView& nativeView() { return *nativeView_; }
+  Gtk::Widget& placeholder() { return *placeholder_; }
+  Gtk::Widget& bufferingOverlay() { return *buffering_; }
+
+private:
+  void refresh();
+  Gtk::Widget* makePlaceholder();
+  Gtk::Widget* makeBufferingOverlay();
+
+  PlayerModel& model_;
+  MediaPlayer& player_;
+  PlayerHostingView* nativeView_;
+  Gtk::Button* placeholder_;
+  Gtk::Widget* buffering_;
+  PortraitDisplayMode portraitMode_ = PortraitDisplayMode::normal;
+  bool showsNative_ = true;
+  ScopedConnection modelConnection_;
+};

@@ -1,0 +1,6 @@
+#include "surface/PlayerSurfaceRegistry.h"
+
+PlayerSurfaceRegistry& PlayerSurfaceRegistry::shared() {
+  static PlayerSurfaceRegistry registry;
+  return registry;
+}

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <gtkmm/button.h>
+#include <gtkmm/icontheme.h>
+#include <gtkmm/window.h>
+
+#include "platform/MpvMediaPlayer.h"
+#include "platform/SoupHttpClient.h"
+#include "playback/PlayerModel.h"
+#include "support/MainLoop.h"
+#include "support/MediaFixtures.h"
+#include "support/ScriptedFileChooser.h"
+#include "support/TemporaryDirectory.h"
+#include "support/TestHttpServer.h"
+#include "support/gtk/GtkTestEnvironment.h"
+#include "surface/PlayerSurface.h"
+#include "surface/PlayerSurfaceRegistry.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct NoFaces final : FaceSource {
+  void findFaces(Completion completion) override { completion(std::nullopt); }
+};
+
+class PlayerSurfaceTest : public ::testing::Test {
+protected:
+  PlayerSurfaceTest() {
+    window.set_default_size(640, 360);
+    window.set_child(surface);
+    window.present();
+    runMainLoopUntil([&] { return surface.get_width() > 0; });
+  }
+  ~PlayerSurfaceTest() override { window.destroy(); }
+
+  // The surface follows the model on the turn after it publishes.
+  void settle() { runMainLoopUntil([] { return false; }, 50ms); }
+
+  Glib::RefPtr<Gtk::Application> application = gtkTestApplication();
+  MpvMediaPlayer player{MpvMediaPlayer::Options{"libmpv", "null"}};
+  SoupHttpClient http;
+  ScriptedFileChooser chooser;
+  PlayerModel model{{player, http, chooser, Scheduler::main()}};
+  NoFaces faces;
+  MpvVideoArea videoArea{player};
+  PlayerSurface surface{model, player, videoArea, faces};
+  Gtk::Window window;
+};
+
+}  // namespace
+
+TEST_F(PlayerSurfaceTest, ThePlaceholderShowsOnlyWhileNothingIsLoadedAndOpensAFile) {
+  TemporaryDirectory media;
+  const auto clip = makeVideoClip(media.path(), 2, 160, 90);
+  EXPECT_TRUE(surface.placeholder().get_visible());
+  EXPECT_EQ(surface.placeholder().get_tooltip_text(), "Open Media");
+  EXPECT_TRUE(Gtk::IconTheme::get_for_display(window.get_display())->has_icon("velmora-play-rectangle-symbolic"))
+      << "the placeholder's own symbol is found";
+  EXPECT_EQ(PlayerSurfaceRegistry::shared().surface(), &surface.nativeView());
+
+  chooser.answer = Url::fromFilePath(clip.string());
+  g_signal_emit_by_name(surface.placeholder().gobj(), "clicked");
+  ASSERT_EQ(chooser.shown.size(), 1u);
+  EXPECT_EQ(chooser.shown.back().title, "Choose Media to Play");
+  settle();
+  EXPECT_FALSE(surface.placeholder().get_visible());
+
+  model.stop();
+  settle();
+  EXPECT_TRUE(surface.placeholder().get_visible());
+}
+
+TEST_F(PlayerSurfaceTest, AWebPageHidesTheNativeViewAndThePlaceholder) {
+  model.openRemote("https://www.youtube.com/watch?v=abc", std::nullopt);
+  settle();
+  EXPECT_FALSE(surface.nativeView().get_visible());
+  EXPECT_FALSE(surface.placeholder().get_visible());
+
+  surface.setPortraitMode(PortraitDisplayMode::manual);
+  surface.nativeView().setHorizontalPan(-0.6);
+  model.stop();
+  settle();
+  EXPECT_TRUE(surface.nativeView().get_visible());
+  EXPECT_EQ(surface.nativeView().horizontalPan(), 0) << "back from a web page the view starts over";
+  EXPECT_EQ(surface.nativeView().displayMode(), PortraitDisplayMode::manual);
+  EXPECT_EQ(PlayerSurfaceRegistry::shared().surface(), &surface.nativeView());
+}
+
+TEST_F(PlayerSurfaceTest, TheBufferingOverlayShowsForAStalledLiveStreamAndTakesNoClicks) {
+  TestHttpServer server;
+  server.serve("/live.m3u8", {200, "", "application/vnd.apple.mpegurl", 0ms, true});
+  EXPECT_FALSE(surface.bufferingOverlay().get_can_target());
+  model.play(server.url("/live.m3u8"), "Live", true);
+  ASSERT_TRUE(runMainLoopUntil([&] { return surface.bufferingOverlay().get_visible(); }));
+  EXPECT_TRUE(model.isBuffering.get());
+
+  model.play(server.url("/live.m3u8"), "Not live", false);
+  settle();
+  EXPECT_FALSE(surface.bufferingOverlay().get_visible());
+}
