@@ -18,6 +18,7 @@
 #include <glib-unix.h>
 #include <glib.h>
 
+#include "MainLoopGapMeter.h"
 #include "V3E8Vadazoz/download/FileRevealer.h"
 #include "V3E8Vadazoz/download/M3U8DownloadManager.h"
 #include "platform/SoupHttpClient.h"
@@ -111,20 +112,7 @@ int main(int argc, char** argv) {
         [&](const auto&, const auto& jobs) { report(jobs); });
 
     using Clock = std::chrono::steady_clock;
-    struct Gap {
-      Clock::time_point last = Clock::now();
-      Clock::duration longest{};
-    } gap;
-    const guint ticker = g_timeout_add(
-        1,
-        [](gpointer data) -> gboolean {
-          auto& gap = *static_cast<Gap*>(data);
-          const auto now = Clock::now();
-          if (now - gap.last > gap.longest) gap.longest = now - gap.last;
-          gap.last = now;
-          return G_SOURCE_CONTINUE;
-        },
-        &gap);
+    MainLoopGapMeter gap;
     struct Interrupt {
       M3U8DownloadManager* manager;
       const Url* url;
@@ -142,7 +130,6 @@ int main(int argc, char** argv) {
     manager.start(*url, name);
     g_main_loop_run(loop);
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    g_source_remove(ticker);
     g_source_remove(sigint);
     g_main_loop_unref(loop);
 
@@ -157,7 +144,7 @@ int main(int argc, char** argv) {
     if (stats) {
       std::fprintf(stderr, "seconds=%s longest_main_loop_gap_ms=%s peak_rss_kb=%ld\n",
                    Text::formatNumber(seconds).c_str(),
-                   Text::formatNumber(std::chrono::duration<double, std::milli>(gap.longest).count()).c_str(),
+                   Text::formatNumber(gap.longestMilliseconds()).c_str(),
                    peakResidentKilobytes());
     }
   }

@@ -10,6 +10,7 @@
 
 #include <glib.h>
 
+#include "MainLoopGapMeter.h"
 #include "platform/SoupHttpClient.h"
 #include "playback/PlayerModel.h"
 #include "support/MainLoop.h"
@@ -63,36 +64,21 @@ int main(int argc, char** argv) {
   PlayerModel model({player, http, chooser, Scheduler::main()});
 
   using Clock = std::chrono::steady_clock;
-  struct Gap {
-    Clock::time_point last = Clock::now();
-    Clock::duration longest{};
-  } gap;
-  const guint ticker = g_timeout_add(
-      1,
-      [](gpointer data) -> gboolean {
-        auto& gap = *static_cast<Gap*>(data);
-        const auto now = Clock::now();
-        if (now - gap.last > gap.longest) gap.longest = now - gap.last;
-        gap.last = now;
-        return G_SOURCE_CONTINUE;
-      },
-      &gap);
+  MainLoopGapMeter gap;
 
   const auto start = Clock::now();
   model.openRemote(server.url("/list.m3u").absoluteString(), std::nullopt);
-  gap.last = Clock::now();
-  gap.longest = {};
+  gap.restart();
   const bool finished = runMainLoopUntil([&] { return !model.isLoading.get(); }, std::chrono::seconds(120));
   // The turn that published the list counts too.
   runMainLoopUntil([] { return false; }, std::chrono::milliseconds(50));
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  g_source_remove(ticker);
   if (!finished || model.errorMessage.get()) {
     std::fprintf(stderr, "main-loop-gap: the list did not load: %s\n",
                  model.errorMessage.get().value_or("timed out").c_str());
     return 1;
   }
   std::printf("entries=%zu load_seconds=%.3f longest_gap_ms=%.1f\n", model.playlist->size(), seconds,
-              std::chrono::duration<double, std::milli>(gap.longest).count());
+              gap.longestMilliseconds());
   return 0;
 }
