@@ -3,6 +3,8 @@
 #include <giomm/simpleaction.h>
 
 #include "platform/HttpClient.h"
+#include "surface/OKVideoPlayerRegistry.h"
+#include "surface/YouTubePlayerRegistry.h"
 #include "window/PlayerKeyboardMonitor.h"
 
 namespace {
@@ -49,6 +51,7 @@ void VelmoraApp::startUp() {
   player_ = std::make_unique<MpvMediaPlayer>(options_.player);
   fileChooser_ = std::make_unique<NativeFileChooser>();
   model_ = std::make_unique<PlayerModel>(PlayerModel::Services{*player_, HttpClient::shared(), *fileChooser_});
+  model_->setWebPlayerRegistries(&YouTubePlayerRegistry::shared(), &OKVideoPlayerRegistry::shared());
   faces_ = std::make_unique<OpenCvFaceSource>(*player_);
   videoArea_ = std::make_unique<MpvVideoArea>(*player_);
   addActions();

@@ -76,6 +76,11 @@ void FaceDetectionThread::answer(Completion completion, std::optional<std::vecto
 }
 
 void FaceDetectionThread::runOnWorker() {
+  // This thread already keeps the search off the main thread, and a look has
+  // a whole tick to answer: OpenCV's pool would only add the cost of waking
+  // a dozen threads to the same work (about a fifth more CPU time a look).
+  // The setting is OpenCV's, for the process; nothing else here uses OpenCV.
+  cv::setNumThreads(1);
   cv::CascadeClassifier cascade;
   bool cascadeTried = false;
   for (;;) {

@@ -61,9 +61,11 @@ void MpvVideoArea::RenderContextDeleter::operator()(mpv_render_context* context)
 }
 
 MpvVideoArea::MpvVideoArea(MpvMediaPlayer& player) : player_(player) {
-  // The player is shared: start from a known gravity.
-  double panscan = 0;
-  mpv_set_property(player_.handle(), "panscan", MPV_FORMAT_DOUBLE, &panscan);
+  // The player is shared: start from a known gravity and place.
+  double zero = 0;
+  for (const char* name : {"panscan", "video-zoom", "video-pan-x", "video-pan-y"}) {
+    mpv_set_property(player_.handle(), name, MPV_FORMAT_DOUBLE, &zero);
+  }
   // Nothing asks for hardware decoding, so mpv need not probe the GPU
   // interops when a context is made (that probe prints and takes time).
   mpv_set_property_string(player_.handle(), "gpu-hwdec-interop", "no");
@@ -83,6 +85,17 @@ void MpvVideoArea::setAspectFill(bool fill) {
   aspectFill_ = fill;
   double panscan = fill ? 1.0 : 0.0;
   mpv_set_property(player_.handle(), "panscan", MPV_FORMAT_DOUBLE, &panscan);
+}
+
+void MpvVideoArea::setPictureOffset(const PictureOffset& offset) {
+  if (offset == pictureOffset_) return;
+  pictureOffset_ = offset;
+  double zoom = offset.zoom;
+  double panX = offset.panX;
+  double panY = offset.panY;
+  mpv_set_property(player_.handle(), "video-zoom", MPV_FORMAT_DOUBLE, &zoom);
+  mpv_set_property(player_.handle(), "video-pan-x", MPV_FORMAT_DOUBLE, &panX);
+  mpv_set_property(player_.handle(), "video-pan-y", MPV_FORMAT_DOUBLE, &panY);
 }
 
 void MpvVideoArea::on_realize() {

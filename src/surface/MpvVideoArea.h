@@ -34,6 +34,20 @@ public:
   void setAspectFill(bool fill);
   bool aspectFill() const { return aspectFill_; }
 
+  // The picture scaled by 2^zoom about its fitted or filled place and moved by
+  // shares of its scaled width and height (mpv's video-zoom and video-pan-x/y).
+  // A view that shows only part of a larger picture sizes the area to that
+  // part and moves the picture in it, so mpv draws no pixel that is cut off.
+  // None at first.
+  struct PictureOffset {
+    double zoom = 0;
+    double panX = 0;
+    double panY = 0;
+    bool operator==(const PictureOffset&) const = default;
+  };
+  void setPictureOffset(const PictureOffset& offset);
+  const PictureOffset& pictureOffset() const { return pictureOffset_; }
+
   // Whether mpv can draw here now (realized, and GL works).
   bool hasRenderContext() const { return static_cast<bool>(renderContext_); }
   // Frames handed over by mpv and drawn here (not redraws at a new size).
@@ -72,6 +86,7 @@ private:
   std::unique_ptr<mpv_render_context, RenderContextDeleter> renderContext_;
   std::shared_ptr<UpdateState> updateState_ = std::make_shared<UpdateState>();
   bool aspectFill_ = false;
+  PictureOffset pictureOffset_;
   std::uint64_t videoFramesRendered_ = 0;
   sigc::signal<void()> frameReady_;
 };

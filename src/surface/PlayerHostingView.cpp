@@ -12,6 +12,45 @@
 
 #include "platform/NotificationCenter.h"
 
+namespace {
+
+// The part of a player rectangle larger than the crop that the crop shows, in
+// whole pixels, and where mpv puts the picture in an area of that size so
+// that it lands where it would in the whole player rectangle. mpv draws
+// every pixel of its area, so an area as large as the player rectangle would
+// cost up to three times the pixels that are seen. False when there is
+// nothing to cut (no picture, or no part of the player inside the crop).
+bool cutToCrop(const PlayerRect& player, double cropWidth, double cropHeight, double pictureWidth,
+               double pictureHeight, bool fill, PlayerRect& visible, MpvVideoArea::PictureOffset& offset) {
+  if (pictureWidth <= 0 || pictureHeight <= 0) return false;
+  const double left = std::round(std::max(player.x, 0.0));
+  const double right = std::round(std::min(player.x + player.width, cropWidth));
+  const double top = std::round(std::max(player.y, 0.0));
+  const double bottom = std::round(std::min(player.y + player.height, cropHeight));
+  if (right - left < 1 || bottom - top < 1) return false;
+  visible = {left, top, right - left, bottom - top};
+
+  // mpv fits or fills the picture into its area, centred: first in the whole
+  // player rectangle, where it belongs, then in the visible part, where mpv
+  // will draw it.
+  const auto scaleInto = [&](double width, double height) {
+    const double across = width / pictureWidth;
+    const double down = height / pictureHeight;
+    return fill ? std::max(across, down) : std::min(across, down);
+  };
+  const double scale = scaleInto(player.width, player.height);
+  const double width = pictureWidth * scale;
+  const double height = pictureHeight * scale;
+  const double x = player.x + (player.width - width) * 0.5 - visible.x;
+  const double y = player.y + (player.height - height) * 0.5 - visible.y;
+  offset.zoom = std::log2(scale / scaleInto(visible.width, visible.height));
+  offset.panX = (x - (visible.width - width) * 0.5) / width;
+  offset.panY = (y - (visible.height - height) * 0.5) / height;
+  return true;
+}
+
+}  // namespace
+
 PlayerHostingView::PlayerHostingView(MediaPlayer& player, MpvVideoArea& videoArea, FaceSource& faces,
                                      Scheduler& scheduler)
     : Glib::ObjectBase("VelmoraPlayerHostingView"),
@@ -82,6 +121,8 @@ void PlayerHostingView::setDisplayMode(PortraitDisplayMode mode) {
     displayMode_ = mode;
     if (mode == PortraitDisplayMode::fill || mode == PortraitDisplayMode::rotate) horizontalPan_ = 0;
     tracker_.setRunning(mode == PortraitDisplayMode::smart);
+    // Whether black goes under the picture depends on the mode.
+    queue_draw();
   }
   updatePlayerFrame();
 }
@@ -110,12 +151,24 @@ void PlayerHostingView::applyFrame() {
   frame_ = playerFrame({displayMode_, static_cast<double>(width_), static_cast<double>(height_),
                         static_cast<double>(pictureSize_.width), static_cast<double>(pictureSize_.height),
                         horizontalPan_});
-  cropBox_->setClipsContent(frame_.clipsToCrop);
-  cropBox_->setPlacement(frame_.player, frame_.rotated);
   // In the reframe modes the player rectangle already has the picture's
   // aspect, so fill and fit agree there.
   const bool fill = displayMode_ == PortraitDisplayMode::normal ? fillScreen_ : frame_.aspectFill;
-  if (cropBox_->holdsContent()) videoArea_.setAspectFill(fill);
+  PlayerRect placement = frame_.player;
+  MpvVideoArea::PictureOffset offset;
+  // A turned player rectangle is exactly the crop; only the others overhang it.
+  if (frame_.clipsToCrop && !frame_.rotated &&
+      !cutToCrop(frame_.player, frame_.crop.width, frame_.crop.height, pictureSize_.width, pictureSize_.height, fill,
+                 placement, offset)) {
+    placement = frame_.player;
+    offset = {};
+  }
+  cropBox_->setClipsContent(frame_.clipsToCrop);
+  cropBox_->setPlacement(placement, frame_.rotated);
+  if (cropBox_->holdsContent()) {
+    videoArea_.setAspectFill(fill);
+    videoArea_.setPictureOffset(offset);
+  }
 }
 
 void PlayerHostingView::pictureMayHaveChanged() {
@@ -159,7 +212,11 @@ void PlayerHostingView::size_allocate_vfunc(int width, int height, int) {
 }
 
 void PlayerHostingView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-  snapshot->append_color(Gdk::RGBA(0, 0, 0, 1), Gdk::Rectangle(0, 0, get_width(), get_height()));
+  // In Normal the video area covers the whole view and mpv paints its own
+  // bars, so black under it would only be painted over, at the cost of one
+  // more pass over every pixel of the view each frame.
+  const bool covered = displayMode_ == PortraitDisplayMode::normal && cropBox_ && cropBox_->holdsContent();
+  if (!covered) snapshot->append_color(Gdk::RGBA(0, 0, 0, 1), Gdk::Rectangle(0, 0, get_width(), get_height()));
   if (cropBox_) snapshot_child(*cropBox_, snapshot);
 }
 

@@ -8,7 +8,9 @@
 #include <gtkmm/spinner.h>
 #include <gtkmm/stylecontext.h>
 
+#include "surface/OKVideoPlayerView.h"
 #include "surface/PlayerSurfaceRegistry.h"
+#include "surface/YouTubePlayerView.h"
 
 // From the compiled resource bundle; registered by hand because a static
 // library's self-registering constructor would be dropped by the linker.
@@ -58,6 +60,12 @@ PlayerSurface::PlayerSurface(PlayerModel& model, MediaPlayer& player, MpvVideoAr
   nativeView_->set_vexpand(true);
   add_overlay(*nativeView_);
 
+  webSlot_ = Gtk::make_managed<Gtk::Box>();
+  webSlot_->set_hexpand(true);
+  webSlot_->set_vexpand(true);
+  webSlot_->set_visible(false);
+  add_overlay(*webSlot_);
+
   placeholder_ = static_cast<Gtk::Button*>(makePlaceholder());
   add_overlay(*placeholder_);
   buffering_ = makeBufferingOverlay();
@@ -65,6 +73,17 @@ PlayerSurface::PlayerSurface(PlayerModel& model, MediaPlayer& player, MpvVideoAr
 
   modelConnection_ = model_.signalObjectDidChange().connect([this] { refresh(); });
   refresh();
+}
+
+PlayerSurface::~PlayerSurface() {
+  dropYouTubePlayer();
+  dropOKVideoPlayer();
+}
+
+YouTubeHostingView* PlayerSurface::webView() {
+  if (youtubePlayer_) return &youtubePlayer_->webView();
+  if (okVideoPlayer_) return &okVideoPlayer_->webView();
+  return nullptr;
 }
 
 void PlayerSurface::setPortraitMode(PortraitDisplayMode mode) {
@@ -85,9 +104,54 @@ void PlayerSurface::refresh() {
     nativeView_->set_visible(true);
   }
   showsNative_ = !web;
+  refreshWebPlayer();
   if (showsNative_) PlayerSurfaceRegistry::shared().setSurface(*nativeView_);
   placeholder_->set_visible(!web && !player_.hasCurrentItem());
   buffering_->set_visible(model_.isLiveStream.get() && model_.isBuffering.get());
+}
+
+void PlayerSurface::refreshWebPlayer() {
+  const auto& youtube = model_.youtubeContent.get();
+  const auto& okVideo = model_.okVideoContent.get();
+  if (youtube) {
+    dropOKVideoPlayer();
+    if (youtubePlayer_) {
+      youtubePlayer_->update(*youtube);
+    } else {
+      youtubePlayer_ = std::make_unique<YouTubePlayerView>(*youtube);
+      showWebView(youtubePlayer_->webView());
+    }
+  } else if (okVideo) {
+    dropYouTubePlayer();
+    if (okVideoPlayer_) {
+      okVideoPlayer_->update(*okVideo);
+    } else {
+      okVideoPlayer_ = std::make_unique<OKVideoPlayerView>(*okVideo);
+      showWebView(okVideoPlayer_->webView());
+    }
+  } else {
+    dropYouTubePlayer();
+    dropOKVideoPlayer();
+  }
+}
+
+void PlayerSurface::showWebView(YouTubeHostingView& view) {
+  webSlot_->append(view);
+  webSlot_->set_visible(true);
+}
+
+void PlayerSurface::dropYouTubePlayer() {
+  if (!youtubePlayer_) return;
+  webSlot_->remove(youtubePlayer_->webView());
+  webSlot_->set_visible(false);
+  youtubePlayer_.reset();
+}
+
+void PlayerSurface::dropOKVideoPlayer() {
+  if (!okVideoPlayer_) return;
+  webSlot_->remove(okVideoPlayer_->webView());
+  webSlot_->set_visible(false);
+  okVideoPlayer_.reset();
 }
 
 Gtk::Widget* PlayerSurface::makePlaceholder() {

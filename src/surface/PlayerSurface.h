@@ -4,13 +4,20 @@
 #include <gtkmm/button.h>
 #include <gtkmm/overlay.h>
 
+#include <memory>
+
 #include "platform/Published.h"
 #include "playback/PlayerModel.h"
 #include "surface/MpvVideoArea.h"
 #include "surface/PlayerHostingView.h"
 
-// The player area: black, with exactly one picture source (an embedded web
-// player while the model has web content, else the native player view), the
+class OKVideoPlayerView;
+class YouTubeHostingView;
+class YouTubePlayerView;
+
+// The player area: black, with exactly one picture source (the YouTube player
+// while the model has YouTube content, else the OK video player while it has
+// OK video content, else the native player view), the
 // open-media placeholder while nothing is loaded, and the buffering overlay
 // of a stalled live stream, which never takes clicks. The native view lives as
 // long as the surface (a web page only hides it); the video area it shows
@@ -20,22 +27,34 @@ public:
   // `model`, `player` (the model's native player), `videoArea` and `faces`
   // must outlive it.
   PlayerSurface(PlayerModel& model, MediaPlayer& player, MpvVideoArea& videoArea, FaceSource& faces);
+  ~PlayerSurface() override;
 
   void setPortraitMode(PortraitDisplayMode mode);
   void setFullScreen(bool fullScreen);
 
   PlayerHostingView& nativeView() { return *nativeView_; }
+  // The web player's view on screen, or null.
+  YouTubeHostingView* webView();
   Gtk::Widget& placeholder() { return *placeholder_; }
   Gtk::Widget& bufferingOverlay() { return *buffering_; }
 
 private:
   void refresh();
+  void refreshWebPlayer();
+  void showWebView(YouTubeHostingView& view);
+  void dropYouTubePlayer();
+  void dropOKVideoPlayer();
   Gtk::Widget* makePlaceholder();
   Gtk::Widget* makeBufferingOverlay();
 
   PlayerModel& model_;
   MediaPlayer& player_;
   PlayerHostingView* nativeView_;
+  // Holds the web player's view above the native one; hidden while empty so
+  // that it takes no clicks.
+  Gtk::Box* webSlot_;
+  std::unique_ptr<YouTubePlayerView> youtubePlayer_;
+  std::unique_ptr<OKVideoPlayerView> okVideoPlayer_;
   Gtk::Button* placeholder_;
   Gtk::Widget* buffering_;
   PortraitDisplayMode portraitMode_ = PortraitDisplayMode::normal;
