@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # playback-cpu.sh: CPU time and dropped frames while playing a 1080p30 clip for
-# 20 s in Velmora and in Debian's mpv player (software OpenGL), both under the
-# same virtual X server. mpv is installed with apt on first use; it is only a
-# yardstick, never a dependency of Velmora or its tests.
+# 20 s in Velmora's player surface (surface-play), in Normal and in Smart
+# Reframe, and in Debian's mpv player (software OpenGL), all under one virtual
+# X server. mpv is installed with apt on first use; it is only a yardstick,
+# never a dependency of Velmora or its tests.
 set -euo pipefail
 
 seconds=20
@@ -20,61 +21,97 @@ if ! command -v mpv >/dev/null; then
   "${sudo[@]}" apt-get install -y --no-install-recommends mpv >&2
 fi
 
-# The build speaks only when it fails. Always configured: a build tree made
-# before the app existed has no velmora target until it is.
+# The build speaks only when it fails.
 if ! cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF >"$work/build.log" 2>&1 ||
-   ! cmake --build "$build" --target velmora -j "$(nproc)" >>"$work/build.log" 2>&1; then
+   ! cmake --build "$build" --target surface-play -j "$(nproc)" >>"$work/build.log" 2>&1; then
   cat "$work/build.log" >&2
-  echo "$0: building velmora failed" >&2
+  echo "$0: building surface-play failed" >&2
   exit 1
 fi
 
-# A little longer than the run, so neither player reaches the end.
+# A schematic frontal face (light oval, dark eyes and brows, nose, mouth on a
+# dark ground, softened) that OpenCV's frontal cascade finds, drawn by ffmpeg
+# so no picture is kept in the repository. It sits right of the middle, so
+# Smart Reframe pans to it and searches a picture with a face in it.
+ellipse() { echo "lte(pow((X-$1)/$3,2)+pow((Y-$2)/$4,2),1)"; }
+face="if($(ellipse 320 499 76 17),60,if($(ellipse 320 412 26 13),110,"
+face+="if($(ellipse 234 268 54 9)+$(ellipse 406 268 54 9),70,"
+face+="if($(ellipse 234 315 54 22)+$(ellipse 406 315 54 22),40,if($(ellipse 320 380 216 281),200,60)))))"
+ffmpeg -nostdin -hide_banner -loglevel error -y \
+  -f lavfi -i "color=c=black:s=640x760,format=gray,geq=lum='$face',boxblur=10:3" -frames:v 1 "$work/face.png"
+
+# A moving test picture with the face, scaled to a 320 × 380 patch at 0.7 of
+# the width, over it: small enough that the clip costs about as much to
+# decode as the bare test picture, large enough to be found. A little longer
+# than the run, so no player reaches the end. Every run plays this same clip.
 clip="$work/clip-1080p30.mp4"
 codec=(-c:v mpeg4 -q:v 4)
 # Read whole first: grep -q leaving early would fail the pipeline.
 encoders=$(ffmpeg -hide_banner -encoders 2>/dev/null)
 [[ $encoders == *" libx264 "* ]] && codec=(-c:v libx264 -preset veryfast -crf 23)
 ffmpeg -nostdin -hide_banner -loglevel error -y \
-  -f lavfi -i "testsrc2=size=1920x1080:rate=30" -f lavfi -i "sine=frequency=440:sample_rate=48000" \
-  -t $((seconds + 5)) "${codec[@]}" -pix_fmt yuv420p -c:a aac "$clip"
+  -f lavfi -i "testsrc2=size=1920x1080:rate=30" -loop 1 -framerate 30 -i "$work/face.png" \
+  -f lavfi -i "sine=frequency=440:sample_rate=48000" \
+  -filter_complex "[1:v]scale=320:380[face];[0:v][face]overlay=1184:350:shortest=1,format=yuv420p[v]" \
+  -map "[v]" -map 2:a \
+  -t $((seconds + 5)) "${codec[@]}" -c:a aac "$clip"
 
-# mpv tells its dropped frames as it quits; by then the video is gone, so the
-# count is followed while it plays.
-cat >"$work/drops.lua" <<'LUA'
-local drops = 0
-mp.observe_property("frame-drop-count", "number", function(_, value) if value then drops = value end end)
-mp.register_event("shutdown", function() io.stderr:write("drops=" .. drops .. "\n") end)
+# mpv reads its counters and quits after $seconds s of playback, as
+# surface-play does, so both play the same stretch; the counters are read
+# while the video still runs. frame-drop-count (late frames the video output
+# threw away) and decoder-frame-drop-count (frames the decoder skipped to
+# catch up) are the counters surface-play adds up too.
+cat >"$work/stop.lua" <<'LUA'
+local started = false
+mp.register_event("playback-restart", function()
+  if started then return end
+  started = true
+  mp.add_timeout(tonumber(mp.get_opt("bench-seconds")), function()
+    local drops = (mp.get_property_number("frame-drop-count") or 0)
+      + (mp.get_property_number("decoder-frame-drop-count") or 0)
+    -- Past the end of mpv's status line, which ends in a carriage return.
+    io.stderr:write("\ndrops=" .. drops .. "\n")
+    mp.command("quit")
+  end)
+end)
 LUA
 
-# measure COMMAND...: runs it for $seconds s under the virtual X server, then
-# ends it; prints "cpu=SECONDS" (user + system, all threads) on stdout.
-measure() {
-  xvfb-run -a -s "-screen 0 1920x1080x24" bash -c '
-    seconds=$1; shift
-    "$@" >/dev/null 2>"$BENCH_LOG" &
-    pid=$!
-    sleep "$seconds"
-    read -r -a stat < "/proc/$pid/stat"
-    kill -TERM "$pid"; wait "$pid" || true
-    # Fields 14 and 15 of /proc/PID/stat (after the command name) are utime and stime in clock ticks.
-    ticks=$(getconf CLK_TCK)
-    awk -v u="${stat[13]}" -v s="${stat[14]}" -v t="$ticks" "BEGIN { printf \"cpu=%.2f\n\", (u + s) / t }"
-  ' measure "$seconds" "$@"
-}
+# Every run under one virtual X server, one after the other. surface-play
+# prints its own line; for mpv, bash's `times` gives the user and system
+# time of the waited-for children (all their threads).
+cat >"$work/runs.sh" <<'RUNS'
+set -euo pipefail
+work=$1 seconds=$2 surface_play=$3 clip=$4
+for mode in normal smart; do
+  if ! line=$("$surface_play" "$clip" --mode "$mode" --seconds "$seconds" 2>"$work/velmora-$mode.log"); then
+    cat "$work/velmora-$mode.log" >&2
+    exit 1
+  fi
+  echo "velmora_$mode $line"
+done
+# Velmora opens at 700 × 430; mpv draws the same area, so both scale the
+# picture to the same size.
+# Children's time counts every waited-for descendant, the runs above too, so
+# mpv's is the difference across its run. Written by this shell itself: a
+# subshell starts with no children's time of its own.
+times >"$work/times-before"
+mpv --no-config --vo=gpu --gpu-sw --ao=null --no-audio-display --geometry=700x430 \
+  --script="$work/stop.lua" --script-opts=bench-seconds="$seconds" "$clip" >/dev/null 2>"$work/mpv.log"
+times >"$work/times-after"
+# The last line of `times` is the children's user and system time, as 1m2.345s.
+LC_ALL=C awk 'FNR == 2 { for (i = 1; i <= 2; ++i) { split($i, ms, /[ms]/); total[FILENAME] += ms[1] * 60 + ms[2] } }
+  END { printf "mpv cpu=%.2f", total[ARGV[2]] - total[ARGV[1]] }' "$work/times-before" "$work/times-after"
+echo " dropped=$(sed -n 's/^drops=\([0-9]*\)$/\1/p' "$work/mpv.log" | tail -n 1)"
+RUNS
+results=$(xvfb-run -a -s "-screen 0 1920x1080x24" bash "$work/runs.sh" "$work" "$seconds" \
+  "$build/bench/surface-play" "$clip")
 
-# Velmora has no audio option: with no sound server reachable, mpv inside it
-# finds no audio device and plays the picture alone.
-velmora_cpu=$(BENCH_LOG="$work/velmora.log" PULSE_SERVER=unix:/nonexistent PIPEWIRE_REMOTE=/nonexistent \
-  measure "$build/src/velmora" "$clip")
-# Velmora opens at its default 700 × 430 window; mpv draws the same area, so
-# both scale the picture to the same size.
-mpv_cpu=$(BENCH_LOG="$work/mpv.log" measure mpv --no-config --vo=gpu --gpu-sw --ao=null --no-audio-display \
-  --geometry=700x430 --script="$work/drops.lua" "$clip")
-mpv_drops=$(sed -n 's/^drops=\([0-9]*\)$/\1/p' "$work/mpv.log" | tail -n 1)
-
-echo "clip:    1920x1080 30 fps ${codec[1]}, ${seconds} s played"
-echo "velmora: ${velmora_cpu} dropped=n/a"
-echo "mpv:     ${mpv_cpu} dropped=${mpv_drops:-n/a}"
-LC_ALL=C awk -v v="${velmora_cpu#cpu=}" -v m="${mpv_cpu#cpu=}" '
-  BEGIN { if (m <= 0) { print "ratio=n/a"; exit } printf "ratio=%.2f (velmora / mpv)\n", v / m }'
+field() { sed -n "s/^$1 .*$2=\([^ ]*\).*/\1/p" <<<"$results"; }
+normal_cpu=$(field velmora_normal cpu) smart_cpu=$(field velmora_smart cpu) mpv_cpu=$(field mpv cpu)
+echo "clip:           1920x1080 30 fps ${codec[1]} with a face, ${seconds} s played"
+echo "velmora normal: cpu=${normal_cpu} dropped=$(field velmora_normal dropped) rendered=$(field velmora_normal rendered)"
+echo "velmora smart:  cpu=${smart_cpu} dropped=$(field velmora_smart dropped) rendered=$(field velmora_smart rendered)"
+echo "mpv:            cpu=${mpv_cpu} dropped=$(field mpv dropped)"
+LC_ALL=C awk -v v="$normal_cpu" -v s="$smart_cpu" -v m="$mpv_cpu" 'BEGIN {
+  if (m > 0) printf "ratio=%.2f (velmora normal / mpv)\n", v / m; else print "ratio=n/a"
+  if (v > 0) printf "smart_overhead=%.1f%% (smart / normal - 1)\n", (s / v - 1) * 100; else print "smart_overhead=n/a" }'

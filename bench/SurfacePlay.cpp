@@ -1,0 +1,196 @@
+// surface-play CLIP [--mode normal|fill|rotate|manual|smart] [--seconds N]:
+// plays CLIP in one 700 × 430 window holding the player surface, put together
+// as the app puts it together (libmpv drawing through the render API, OpenCV
+// face finding, the playback model), in the given display mode. N seconds
+// (default 20) after playback starts it prints one line and quits:
+//   mode=M cpu=S rendered=F dropped=D
+// cpu: user + system seconds of the whole process, every thread included.
+// rendered: new frames mpv handed to the video area and that were drawn.
+// dropped: mpv's frame-drop-count (frames the video output threw away because
+// they came too late to show) plus decoder-frame-drop-count (frames the
+// decoder skipped to catch up). mpv's vo-delayed-frame-count and
+// mistimed-frame-count count only in its display-synced modes, which are not
+// in use here (video-sync is left at audio), so they would always read 0.
+// A harness for benchmarks (see playback-cpu.sh), not a user feature. Sound
+// goes to mpv's null output, so no sound server is needed.
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <glibmm/main.h>
+#include <gtkmm/application.h>
+#include <gtkmm/window.h>
+#include <mpv/client.h>
+
+#include "platform/MpvMediaPlayer.h"
+#include "platform/SoupHttpClient.h"
+#include "playback/PlayerModel.h"
+#include "surface/MpvVideoArea.h"
+#include "surface/OKVideoPlayerRegistry.h"
+#include "surface/OpenCvFaceSource.h"
+#include "surface/PlayerSurface.h"
+#include "surface/YouTubePlayerRegistry.h"
+
+namespace {
+
+// Nothing here ever asks for a file.
+class NoFileChooser final : public FileChooser {
+public:
+  void chooseFile(const Options&, Completion completion) override { completion(std::nullopt); }
+};
+
+struct ModeName {
+  const char* name;
+  PortraitDisplayMode mode;
+};
+constexpr ModeName modeNames[] = {
+    {"normal", PortraitDisplayMode::normal}, {"fill", PortraitDisplayMode::fill},
+    {"rotate", PortraitDisplayMode::rotate}, {"manual", PortraitDisplayMode::manual},
+    {"smart", PortraitDisplayMode::smart},
+};
+
+std::optional<PortraitDisplayMode> modeNamed(std::string_view text) {
+  for (const auto& entry : modeNames) {
+    if (text == entry.name) return entry.mode;
+  }
+  return std::nullopt;
+}
+
+double cpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+std::int64_t integerProperty(mpv_handle* handle, const char* name) {
+  std::int64_t value = 0;
+  if (mpv_get_property(handle, name, MPV_FORMAT_INT64, &value) < 0) return 0;
+  return value;
+}
+
+struct Arguments {
+  std::filesystem::path clip;
+  const char* modeName = "normal";
+  PortraitDisplayMode mode = PortraitDisplayMode::normal;
+  double seconds = 20;
+};
+
+std::optional<Arguments> parse(int argc, char** argv) {
+  Arguments arguments;
+  bool haveClip = false;
+  for (int index = 1; index < argc; ++index) {
+    const std::string_view word = argv[index];
+    if (word == "--mode" && index + 1 < argc) {
+      arguments.modeName = argv[++index];
+      const auto mode = modeNamed(arguments.modeName);
+      if (!mode) return std::nullopt;
+      arguments.mode = *mode;
+    } else if (word == "--seconds" && index + 1 < argc) {
+      char* end = nullptr;
+      arguments.seconds = std::strtod(argv[++index], &end);
+      if (*end != '\0' || !(arguments.seconds > 0)) return std::nullopt;
+    } else if (!haveClip && !word.starts_with("--")) {
+      arguments.clip = word;
+      haveClip = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!haveClip) return std::nullopt;
+  return arguments;
+}
+
+// What the window shows, made once GTK runs and gone before it stops; members
+// go in reverse order, so the window before the area and the area before the
+// player, as in the app.
+struct Session {
+  explicit Session(const Arguments& arguments)
+      : player({.videoOutput = "libmpv", .audioOutput = "null"}),
+        model(PlayerModel::Services{player, http, chooser}),
+        faces(player),
+        videoArea(player) {
+    model.setWebPlayerRegistries(&YouTubePlayerRegistry::shared(), &OKVideoPlayerRegistry::shared());
+    window.set_default_size(700, 430);
+    auto* surface = Gtk::make_managed<PlayerSurface>(model, player, videoArea, faces);
+    surface->set_size_request(520, 360);
+    window.set_child(*surface);
+    surface->setPortraitMode(arguments.mode);
+  }
+
+  MpvMediaPlayer player;
+  SoupHttpClient http;
+  NoFileChooser chooser;
+  PlayerModel model;
+  OpenCvFaceSource faces;
+  MpvVideoArea videoArea;
+  Gtk::Window window;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::optional<Arguments> arguments = parse(argc, argv);
+  if (!arguments) {
+    std::fprintf(stderr, "usage: surface-play CLIP [--mode normal|fill|rotate|manual|smart] [--seconds N]\n");
+    return 2;
+  }
+  const std::filesystem::path clip = std::filesystem::absolute(arguments->clip);
+  const std::optional<Url> url = Url::fromFilePath(clip.string());
+  if (!url || !std::filesystem::is_regular_file(clip)) {
+    std::fprintf(stderr, "surface-play: cannot read %s\n", clip.c_str());
+    return 1;
+  }
+
+  auto application = Gtk::Application::create("org.velmora.SurfacePlay", Gio::Application::Flags::NON_UNIQUE);
+  std::unique_ptr<Session> session;
+  sigc::connection statusConnection;
+  int status = 0;
+
+  application->signal_activate().connect([&] {
+    session = std::make_unique<Session>(*arguments);
+    application->add_window(session->window);
+    // The clock starts when the picture starts moving, not at launch.
+    statusConnection = session->player.signalTimeControlStatusChanged().connect([&] {
+      if (session->player.timeControlStatus() != MediaPlayer::TimeControlStatus::playing) return;
+      statusConnection.disconnect();
+      Glib::signal_timeout().connect_once(
+          [&] {
+            const double cpu = cpuSeconds();
+            mpv_handle* handle = session->player.handle();
+            const std::int64_t dropped =
+                integerProperty(handle, "frame-drop-count") + integerProperty(handle, "decoder-frame-drop-count");
+            std::printf("mode=%s cpu=%.2f rendered=%llu dropped=%lld\n", arguments->modeName, cpu,
+                        static_cast<unsigned long long>(session->videoArea.videoFramesRendered()),
+                        static_cast<long long>(dropped));
+            std::fflush(stdout);
+            application->quit();
+          },
+          static_cast<unsigned>(arguments->seconds * 1000));
+    });
+    // A clip that never plays must not keep the bench waiting.
+    Glib::signal_timeout().connect_once(
+        [&] {
+          if (!statusConnection.connected()) return;
+          std::fprintf(stderr, "surface-play: %s did not start playing\n", clip.c_str());
+          status = 1;
+          application->quit();
+        },
+        30000);
+    session->window.present();
+    session->model.play(*url, url->lastPathComponent(), false);
+  });
+  application->signal_shutdown().connect([&] { session.reset(); });
+
+  // The options are ours; GTK sees none.
+  const int result = application->run(1, argv);
+  return status != 0 ? status : result;
+}
