@@ -1,8 +1,6 @@
 #include "surface/OKVideoPlayerRegistry.h"
 
-#include "platform/Scheduler.h"
 #include "platform/Text.h"
-#include "surface/YouTubeHostingView.h"
 
 OKVideoPlayerRegistry& OKVideoPlayerRegistry::shared() {
   static OKVideoPlayerRegistry registry;
@@ -21,12 +19,4 @@ void OKVideoPlayerRegistry::setVolume(double volume) {
 
 void OKVideoPlayerRegistry::setMuted(bool muted) {
   evaluate(std::string("var v=document.querySelector('video'); if(v){v.muted=") + (muted ? "true" : "false") + ";}");
-}
-
-void OKVideoPlayerRegistry::evaluate(std::string script) {
-  // Always later, even on the main thread; by then the view may be gone or
-  // replaced, and the script goes to whichever is registered.
-  Scheduler::main().post([this, script = std::move(script)] {
-    if (webView_) webView_->runScript(script);
-  });
 }

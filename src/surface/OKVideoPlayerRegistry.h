@@ -1,34 +1,14 @@
 #pragma once
 
-#include <string>
+#include "surface/WebViewPlayerRegistry.h"
 
-#include "playback/WebPlayerRegistry.h"
-
-class YouTubeHostingView;
-
-// The web view now showing the OK video page's player, through which the model's
-// transport drives it. It never keeps the view alive: a view leaves the
-// registry when it goes away, and only if it is still the one registered, so
-// an older view never removes a newer one. Main thread only.
-class OKVideoPlayerRegistry final : public WebPlayerRegistry {
+// Drives the OK video page's player with its page scripts.
+class OKVideoPlayerRegistry final : public WebViewPlayerRegistry {
 public:
   static OKVideoPlayerRegistry& shared();
-
-  // The registered view, or null.
-  YouTubeHostingView* webView() const { return webView_; }
-  void setWebView(YouTubeHostingView& view) { webView_ = &view; }
-  void removeWebView(const YouTubeHostingView& view) {
-    if (webView_ == &view) webView_ = nullptr;
-  }
 
   void togglePlayback() override;
   void skip(double seconds) override;
   void setVolume(double volume) override;
   void setMuted(bool muted) override;
-
-private:
-  // Runs `script` on the next main-loop turn in the view registered then.
-  void evaluate(std::string script);
-
-  YouTubeHostingView* webView_ = nullptr;
 };
