@@ -3,7 +3,7 @@
 // as the app puts it together (libmpv drawing through the render API, OpenCV
 // face finding, the playback model), in the given display mode. N seconds
 // (default 20) after playback starts it prints one line and quits:
-//   mode=M cpu=S rendered=F dropped=D
+//   mode=M cpu=S rendered=F dropped=D paints=P
 // cpu: user + system seconds of the whole process, every thread included.
 // rendered: new frames mpv handed to the video area and that were drawn.
 // dropped: mpv's frame-drop-count (frames the video output threw away because
@@ -11,6 +11,8 @@
 // decoder skipped to catch up). mpv's vo-delayed-frame-count and
 // mistimed-frame-count count only in its display-synced modes, which are not
 // in use here (video-sync is left at audio), so they would always read 0.
+// paints: frames GTK drew in the window; more than rendered only where the
+// picture moved between frames (Smart Reframe easing its pan).
 // A harness for benchmarks (see playback-cpu.sh), not a user feature. Sound
 // goes to mpv's null output, so no sound server is needed.
 #include <sys/resource.h>
@@ -25,6 +27,7 @@
 #include <string>
 #include <string_view>
 
+#include <gdkmm/frameclock.h>
 #include <glibmm/main.h>
 #include <gtkmm/application.h>
 #include <gtkmm/window.h>
@@ -123,6 +126,7 @@ struct Session {
     auto* surface = Gtk::make_managed<PlayerSurface>(model, player, videoArea, faces);
     surface->set_size_request(520, 360);
     window.set_child(*surface);
+    window.add_css_class("velmora-player-window");
     surface->setPortraitMode(arguments.mode);
   }
 
@@ -133,6 +137,7 @@ struct Session {
   OpenCvFaceSource faces;
   MpvVideoArea videoArea;
   Gtk::Window window;
+  std::uint64_t paints = 0;
 };
 
 }  // namespace
@@ -168,9 +173,9 @@ int main(int argc, char** argv) {
             mpv_handle* handle = session->player.handle();
             const std::int64_t dropped =
                 integerProperty(handle, "frame-drop-count") + integerProperty(handle, "decoder-frame-drop-count");
-            std::printf("mode=%s cpu=%.2f rendered=%llu dropped=%lld\n", arguments->modeName, cpu,
+            std::printf("mode=%s cpu=%.2f rendered=%llu dropped=%lld paints=%llu\n", arguments->modeName, cpu,
                         static_cast<unsigned long long>(session->videoArea.videoFramesRendered()),
-                        static_cast<long long>(dropped));
+                        static_cast<long long>(dropped), static_cast<unsigned long long>(session->paints));
             std::fflush(stdout);
             application->quit();
           },
@@ -186,6 +191,9 @@ int main(int argc, char** argv) {
         },
         30000);
     session->window.present();
+    if (auto surface = session->window.get_surface()) {
+      surface->get_frame_clock()->signal_paint().connect([&] { ++session->paints; });
+    }
     session->model.play(*url, url->lastPathComponent(), false);
   });
   application->signal_shutdown().connect([&] { session.reset(); });

@@ -109,8 +109,8 @@ results=$(xvfb-run -a -s "-screen 0 1920x1080x24" bash "$work/runs.sh" "$work" "
 field() { sed -n "s/^$1 .*$2=\([^ ]*\).*/\1/p" <<<"$results"; }
 normal_cpu=$(field velmora_normal cpu) smart_cpu=$(field velmora_smart cpu) mpv_cpu=$(field mpv cpu)
 echo "clip:           1920x1080 30 fps ${codec[1]} with a face, ${seconds} s played"
-echo "velmora normal: cpu=${normal_cpu} dropped=$(field velmora_normal dropped) rendered=$(field velmora_normal rendered)"
-echo "velmora smart:  cpu=${smart_cpu} dropped=$(field velmora_smart dropped) rendered=$(field velmora_smart rendered)"
+echo "velmora normal: cpu=${normal_cpu} dropped=$(field velmora_normal dropped) rendered=$(field velmora_normal rendered) paints=$(field velmora_normal paints)"
+echo "velmora smart:  cpu=${smart_cpu} dropped=$(field velmora_smart dropped) rendered=$(field velmora_smart rendered) paints=$(field velmora_smart paints)"
 echo "mpv:            cpu=${mpv_cpu} dropped=$(field mpv dropped)"
 LC_ALL=C awk -v v="$normal_cpu" -v s="$smart_cpu" -v m="$mpv_cpu" 'BEGIN {
   if (m > 0) printf "ratio=%.2f (velmora normal / mpv)\n", v / m; else print "ratio=n/a"

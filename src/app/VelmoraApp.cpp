@@ -99,6 +99,7 @@ void VelmoraApp::createMainWindow() {
   surface_ = Gtk::make_managed<PlayerSurface>(*model_, *player_, *videoArea_, *faces_);
   surface_->set_size_request(520, 360);
   window_->set_child(*surface_);
+  window_->add_css_class("velmora-player-window");
 
   fileChooser_->setParent(window_.get());
   // The player keys and the mouse-moved notification, for the window's life.

@@ -124,6 +124,10 @@ MpvMediaPlayer::MpvMediaPlayer(Options options) : wakeupState_(std::make_shared<
   setOption("input-vo-keyboard", "no");
   setOption("terminal", "no");
   setOption("audio-display", "no");
+  // Frames for face finding are converted from the decoded picture on mpv's
+  // own thread. Otherwise the video output would draw each one at full size
+  // on the thread that renders, which is the GTK main loop with vo=libmpv.
+  setOption("screenshot-sw", "yes");
 
   if (mpv_initialize(handle_.get()) < 0) throw std::runtime_error("mpv could not be started");
   observeProperties();

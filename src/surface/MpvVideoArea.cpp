@@ -62,10 +62,7 @@ void MpvVideoArea::RenderContextDeleter::operator()(mpv_render_context* context)
 
 MpvVideoArea::MpvVideoArea(MpvMediaPlayer& player) : player_(player) {
   // The player is shared: start from a known gravity and place.
-  double zero = 0;
-  for (const char* name : {"panscan", "video-zoom", "video-pan-x", "video-pan-y"}) {
-    mpv_set_property(player_.handle(), name, MPV_FORMAT_DOUBLE, &zero);
-  }
+  for (const char* name : {"panscan", "video-zoom", "video-pan-x", "video-pan-y"}) setPlacementProperty(name, 0);
   // Nothing asks for hardware decoding, so mpv need not probe the GPU
   // interops when a context is made (that probe prints and takes time).
   mpv_set_property_string(player_.handle(), "gpu-hwdec-interop", "no");
@@ -83,19 +80,24 @@ MpvVideoArea::~MpvVideoArea() {
 void MpvVideoArea::setAspectFill(bool fill) {
   if (fill == aspectFill_) return;
   aspectFill_ = fill;
-  double panscan = fill ? 1.0 : 0.0;
-  mpv_set_property(player_.handle(), "panscan", MPV_FORMAT_DOUBLE, &panscan);
+  setPlacementProperty("panscan", fill ? 1.0 : 0.0);
 }
 
 void MpvVideoArea::setPictureOffset(const PictureOffset& offset) {
-  if (offset == pictureOffset_) return;
+  // Each change makes mpv draw the frame again, so only what changed is set:
+  // following a face moves the picture sideways only.
+  if (offset.zoom != pictureOffset_.zoom) setPlacementProperty("video-zoom", offset.zoom);
+  if (offset.panX != pictureOffset_.panX) setPlacementProperty("video-pan-x", offset.panX);
+  if (offset.panY != pictureOffset_.panY) setPlacementProperty("video-pan-y", offset.panY);
   pictureOffset_ = offset;
-  double zoom = offset.zoom;
-  double panX = offset.panX;
-  double panY = offset.panY;
-  mpv_set_property(player_.handle(), "video-zoom", MPV_FORMAT_DOUBLE, &zoom);
-  mpv_set_property(player_.handle(), "video-pan-x", MPV_FORMAT_DOUBLE, &panX);
-  mpv_set_property(player_.handle(), "video-pan-y", MPV_FORMAT_DOUBLE, &panY);
+}
+
+void MpvVideoArea::setPlacementProperty(const char* name, double value) {
+  // Never waited for: mpv applies a placement on its video-output thread,
+  // which may itself be waiting for this thread to draw the pending frame
+  // (it gives up after 200 ms and drops the frame). Requests are applied in
+  // the order they are made; the replies carry nothing we need.
+  mpv_set_property_async(player_.handle(), 0, name, MPV_FORMAT_DOUBLE, &value);
 }
 
 void MpvVideoArea::on_realize() {

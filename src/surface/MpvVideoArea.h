@@ -81,6 +81,7 @@ private:
   void handleUpdate();
   void skipFrame();
   void restoreVideoTrack();
+  void setPlacementProperty(const char* name, double value);
 
   MpvMediaPlayer& player_;
   std::unique_ptr<mpv_render_context, RenderContextDeleter> renderContext_;

@@ -100,6 +100,10 @@ void PlayerHostingView::release() {
   cropBox_ = nullptr;
 }
 
+bool PlayerHostingView::coversItself() const {
+  return displayMode_ == PortraitDisplayMode::normal && cropBox_ && cropBox_->holdsContent();
+}
+
 void PlayerHostingView::attachVideoArea() {
   cropBox_->setContent(&videoArea_);
 }
@@ -112,6 +116,7 @@ void PlayerHostingView::on_map() {
     tracker_.setRunning(displayMode_ == PortraitDisplayMode::smart);
     applyFrame();
     queue_allocate();
+    coverageChanged_.emit();
   }
   Gtk::Widget::on_map();
 }
@@ -123,6 +128,7 @@ void PlayerHostingView::setDisplayMode(PortraitDisplayMode mode) {
     tracker_.setRunning(mode == PortraitDisplayMode::smart);
     // Whether black goes under the picture depends on the mode.
     queue_draw();
+    coverageChanged_.emit();
   }
   updatePlayerFrame();
 }
@@ -212,11 +218,9 @@ void PlayerHostingView::size_allocate_vfunc(int width, int height, int) {
 }
 
 void PlayerHostingView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-  // In Normal the video area covers the whole view and mpv paints its own
-  // bars, so black under it would only be painted over, at the cost of one
-  // more pass over every pixel of the view each frame.
-  const bool covered = displayMode_ == PortraitDisplayMode::normal && cropBox_ && cropBox_->holdsContent();
-  if (!covered) snapshot->append_color(Gdk::RGBA(0, 0, 0, 1), Gdk::Rectangle(0, 0, get_width(), get_height()));
+  // Black under a covering picture would only be painted over, at the cost of
+  // one more pass over every pixel of the view each frame.
+  if (!coversItself()) snapshot->append_color(Gdk::RGBA(0, 0, 0, 1), Gdk::Rectangle(0, 0, get_width(), get_height()));
   if (cropBox_) snapshot_child(*cropBox_, snapshot);
 }
 

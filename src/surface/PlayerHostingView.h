@@ -50,6 +50,11 @@ public:
   // The layout last applied.
   const PlayerFrame& currentFrame() const { return frame_; }
   bool isFollowingFaces() const { return tracker_.isRunning(); }
+  // Whether the view paints every one of its pixels opaquely without a black
+  // ground: in Normal the video area covers it and mpv paints its own bars.
+  bool coversItself() const;
+  // Emitted when coversItself() may have changed.
+  sigc::signal<void()>& signalCoverageChanged() { return coverageChanged_; }
   // What a recording of the player shows: the whole view in Normal, else the
   // crop rectangle.
   PlayerRect recordingRectInView() const override;
@@ -97,6 +102,7 @@ private:
   double dragStartY_ = 0;
   double dragStartPan_ = 0;
 
+  sigc::signal<void()> coverageChanged_;
   ScopedConnection statusConnection_;
   ScopedConnection jumpConnection_;
   ScopedConnection frameConnection_;

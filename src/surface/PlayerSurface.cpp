@@ -20,6 +20,8 @@ namespace {
 
 constexpr const char* surfaceStyle = R"css(
 .velmora-surface-black { background-color: black; }
+window.velmora-player-window { background: none; }
+window.velmora-player-window > menubar { background-color: @theme_bg_color; }
 .velmora-open-media { background: none; border: none; box-shadow: none; padding: 0; }
 .velmora-open-media:hover, .velmora-open-media:active { background: none; }
 .velmora-open-media-symbol { color: white; opacity: 0.38; }
@@ -49,16 +51,17 @@ void installStyleOnce() {
 PlayerSurface::PlayerSurface(PlayerModel& model, MediaPlayer& player, MpvVideoArea& videoArea, FaceSource& faces)
     : model_(model), player_(player) {
   installStyleOnce();
-  auto* black = Gtk::make_managed<Gtk::Box>();
-  black->add_css_class("velmora-surface-black");
-  black->set_hexpand(true);
-  black->set_vexpand(true);
-  set_child(*black);
+  blackGround_ = Gtk::make_managed<Gtk::Box>();
+  blackGround_->add_css_class("velmora-surface-black");
+  blackGround_->set_hexpand(true);
+  blackGround_->set_vexpand(true);
+  set_child(*blackGround_);
 
   nativeView_ = Gtk::make_managed<PlayerHostingView>(player, videoArea, faces);
   nativeView_->set_hexpand(true);
   nativeView_->set_vexpand(true);
   add_overlay(*nativeView_);
+  coverageConnection_ = nativeView_->signalCoverageChanged().connect([this] { updateBlackGround(); });
 
   webSlot_ = Gtk::make_managed<Gtk::Box>();
   webSlot_->set_hexpand(true);
@@ -106,8 +109,15 @@ void PlayerSurface::refresh() {
   showsNative_ = !web;
   refreshWebPlayer();
   if (showsNative_) PlayerSurfaceRegistry::shared().setSurface(*nativeView_);
+  updateBlackGround();
   placeholder_->set_visible(!web && !player_.hasCurrentItem());
   buffering_->set_visible(model_.isLiveStream.get() && model_.isBuffering.get());
+}
+
+void PlayerSurface::updateBlackGround() {
+  // Painted over by a covering native view, the black would cost one more
+  // pass over every pixel each frame; GTK skips a widget of opacity 0.
+  blackGround_->set_opacity(showsNative_ && nativeView_->coversItself() ? 0 : 1);
 }
 
 void PlayerSurface::refreshWebPlayer() {

@@ -22,6 +22,10 @@ class YouTubePlayerView;
 // of a stalled live stream, which never takes clicks. The native view lives as
 // long as the surface (a web page only hides it); the video area it shows
 // belongs to the window's owner and must outlive the surface.
+//
+// The surface is opaque: a window whose content is the surface (apart from
+// its menu bar) can take the style class "velmora-player-window", which
+// leaves out the window's own background under the picture.
 class PlayerSurface final : public Gtk::Overlay {
 public:
   // `model`, `player` (the model's native player), `videoArea` and `faces`
@@ -46,9 +50,11 @@ private:
   void dropOKVideoPlayer();
   Gtk::Widget* makePlaceholder();
   Gtk::Widget* makeBufferingOverlay();
+  void updateBlackGround();
 
   PlayerModel& model_;
   MediaPlayer& player_;
+  Gtk::Widget* blackGround_;
   PlayerHostingView* nativeView_;
   // Holds the web player's view above the native one; hidden while empty so
   // that it takes no clicks.
@@ -60,4 +66,5 @@ private:
   PortraitDisplayMode portraitMode_ = PortraitDisplayMode::normal;
   bool showsNative_ = true;
   ScopedConnection modelConnection_;
+  ScopedConnection coverageConnection_;
 };

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
-#include <gtkmm/snapshot.h>
-#include <gtkmm/widgetpaintable.h>
 #include <gtkmm/window.h>
 #include <mpv/client.h>
 
@@ -18,6 +16,7 @@
 #include "support/MediaFixtures.h"
 #include "support/TemporaryDirectory.h"
 #include "support/gtk/GtkTestEnvironment.h"
+#include "support/gtk/WidgetScreenshot.h"
 #include "surface/MpvVideoArea.h"
 #include "surface/PlayerHostingView.h"
 
@@ -28,81 +27,6 @@ constexpr int viewHeight = 450;
 // The portrait crop of an 800 × 450 view: 9/16 of the height, centred.
 constexpr double cropLeft = (viewWidth - viewHeight * 9.0 / 16) / 2;
 constexpr double cropRight = viewWidth - cropLeft;
-
-enum class Hue { black, red, green, blue, other };
-
-const char* hueName(Hue hue) {
-  switch (hue) {
-    case Hue::black: return "black";
-    case Hue::red: return "red";
-    case Hue::green: return "green";
-    case Hue::blue: return "blue";
-    case Hue::other: return "other";
-  }
-  return "?";
-}
-
-// What the view shows, read back from the GPU.
-class Screenshot {
-public:
-  explicit Screenshot(Gtk::Widget& widget) : width_(widget.get_width()), height_(widget.get_height()) {
-    auto paintable = Gtk::WidgetPaintable::create(widget);
-    auto snapshot = Gtk::Snapshot::create();
-    paintable->snapshot(snapshot, width_, height_);
-    GskRenderNode* node = gtk_snapshot_to_node(snapshot->gobj());
-    if (!node) return;
-    GskRenderer* renderer = gtk_native_get_renderer(widget.get_native()->gobj());
-    const graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width_), static_cast<float>(height_));
-    GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &viewport);
-    gsk_render_node_unref(node);
-    stride_ = static_cast<std::size_t>(width_) * 4;
-    bytes_.resize(stride_ * static_cast<std::size_t>(height_));
-    gdk_texture_download(texture, bytes_.data(), stride_);
-    g_object_unref(texture);
-  }
-
-  Hue hueAt(int x, int y) const {
-    if (bytes_.empty() || x < 0 || y < 0 || x >= width_ || y >= height_) return Hue::other;
-    // Cairo's ARGB32 in memory on a little-endian machine: B, G, R, A.
-    const guchar* pixel = &bytes_[static_cast<std::size_t>(y) * stride_ + static_cast<std::size_t>(x) * 4];
-    const int blue = pixel[0];
-    const int green = pixel[1];
-    const int red = pixel[2];
-    const auto high = [](int value) { return value >= 150; };
-    const auto low = [](int value) { return value <= 100; };
-    if (red <= 40 && green <= 40 && blue <= 40) return Hue::black;
-    if (high(red) && low(green) && low(blue)) return Hue::red;
-    if (low(red) && high(green) && low(blue)) return Hue::green;
-    if (low(red) && low(green) && high(blue)) return Hue::blue;
-    return Hue::other;
-  }
-
-  // The share of the pixels of row `y` from `left` to `right` that show `hue`.
-  double shareOfRow(Hue hue, int y, int left, int right) const {
-    int matching = 0;
-    for (int x = left; x < right; ++x) matching += hueAt(x, y) == hue ? 1 : 0;
-    return static_cast<double>(matching) / std::max(right - left, 1);
-  }
-
-private:
-  int width_;
-  int height_;
-  std::size_t stride_ = 0;
-  std::vector<guchar> bytes_;
-};
-
-struct Probe {
-  int x;
-  int y;
-  Hue hue;
-};
-
-void expectHues(const Screenshot& screenshot, const std::vector<Probe>& probes) {
-  for (const auto& probe : probes) {
-    EXPECT_STREQ(hueName(screenshot.hueAt(probe.x, probe.y)), hueName(probe.hue))
-        << "at " << probe.x << ", " << probe.y;
-  }
-}
 
 // A face finder that answers only when the test says so.
 class ScriptedFaceSource final : public FaceSource {
@@ -154,9 +78,9 @@ protected:
     })) << "no picture";
   }
 
-  Screenshot settledScreenshot() {
+  WidgetScreenshot settledScreenshot() {
     EXPECT_TRUE(waitForFrames(*view, 3));
-    return Screenshot(*view);
+    return WidgetScreenshot(*view);
   }
 
   std::string selectedVideoTrack() {
@@ -183,7 +107,7 @@ std::filesystem::path* PlayerHostingViewTest::clip_ = nullptr;
 
 TEST_F(PlayerHostingViewTest, NormalShowsTheWholePicture) {
   openClip();
-  const Screenshot shot = settledScreenshot();
+  const WidgetScreenshot shot = settledScreenshot();
   expectHues(shot, {{8, 225, Hue::red},
                     {133, 225, Hue::red},
                     {400, 8, Hue::green},
@@ -198,7 +122,7 @@ TEST_F(PlayerHostingViewTest, NormalShowsTheWholePicture) {
 TEST_F(PlayerHostingViewTest, PortraitFillShowsTheMiddleInsideTheCrop) {
   openClip();
   view->setDisplayMode(PortraitDisplayMode::fill);
-  const Screenshot shot = settledScreenshot();
+  const WidgetScreenshot shot = settledScreenshot();
   const int left = static_cast<int>(std::ceil(cropLeft));
   const int right = static_cast<int>(cropRight);
   EXPECT_GE(shot.shareOfRow(Hue::green, 225, left + 2, right - 2), 0.98);
@@ -217,7 +141,7 @@ TEST_F(PlayerHostingViewTest, PortraitFillShowsTheMiddleInsideTheCrop) {
 TEST_F(PlayerHostingViewTest, PortraitRotateTurnsThePictureClockwise) {
   openClip();
   view->setDisplayMode(PortraitDisplayMode::rotate);
-  const Screenshot shot = settledScreenshot();
+  const WidgetScreenshot shot = settledScreenshot();
   // The picture's left edge ends up at the top.
   expectHues(shot, {{400, 40, Hue::red},
                     {290, 40, Hue::red},
@@ -240,7 +164,7 @@ TEST_P(PlayerHostingViewPanTest, ManualReframeShowsThePannedPart) {
   openClip();
   view->setDisplayMode(PortraitDisplayMode::manual);
   view->setHorizontalPan(GetParam().pan);
-  const Screenshot shot = settledScreenshot();
+  const WidgetScreenshot shot = settledScreenshot();
   const int left = static_cast<int>(std::ceil(cropLeft));
   const int right = static_cast<int>(cropRight);
   EXPECT_GE(shot.shareOfRow(GetParam().shown, 225, left, right), 0.8);
@@ -250,6 +174,29 @@ TEST_P(PlayerHostingViewPanTest, ManualReframeShowsThePannedPart) {
 // +1 shows the left edge of the picture, −1 the right one.
 INSTANTIATE_TEST_SUITE_P(Pans, PlayerHostingViewPanTest,
                          ::testing::Values(PanCase{1, Hue::red}, PanCase{0, Hue::green}, PanCase{-1, Hue::blue}));
+
+TEST_F(PlayerHostingViewTest, MovingThePictureWhileAFrameWaitsToBeDrawnDropsNoFrame) {
+  view->setDisplayMode(PortraitDisplayMode::manual);
+  // Moved as each new frame arrives, the moment mpv waits for it to be drawn,
+  // and most of all on the first frame after a load or a seek, which mpv's
+  // playback waits for before it goes on.
+  int moves = 0;
+  ScopedConnection moving = area.signalFrameReady().connect([&] {
+    view->setHorizontalPan(++moves % 2 ? 0.5 : -0.5);
+  });
+  player.replaceCurrentItem(*Url::fromFilePath(clip_->string()));
+  player.play();
+  for (double target : {1.0, 0.2, 2.0, 0.5}) {
+    ASSERT_TRUE(runMainLoopUntil([&] { return player.currentTime() > 0.3; }));
+    player.seek(target);
+    const int before = moves;
+    ASSERT_TRUE(runMainLoopUntil([&] { return moves > before + 2; }));
+  }
+  player.pause();
+  std::int64_t dropped = -1;
+  mpv_get_property(player.handle(), "frame-drop-count", MPV_FORMAT_INT64, &dropped);
+  EXPECT_EQ(dropped, 0);
+}
 
 TEST_F(PlayerHostingViewTest, AClipPlayedAfterTheAreaMovedToANewViewShowsItsPicture) {
   openClip();
@@ -308,7 +255,7 @@ TEST_F(PlayerHostingViewTest, AViewShownAgainTakesTheAreaBackAndStartsOver) {
   view->set_visible(true);
   EXPECT_EQ(view->displayMode(), PortraitDisplayMode::manual);
   EXPECT_EQ(view->horizontalPan(), 0);
-  const Screenshot shot = settledScreenshot();
+  const WidgetScreenshot shot = settledScreenshot();
   EXPECT_GE(shot.shareOfRow(Hue::green, 225, static_cast<int>(std::ceil(cropLeft)), static_cast<int>(cropRight)), 0.9);
 }
 

@@ -15,6 +15,7 @@
 #include "support/TemporaryDirectory.h"
 #include "support/TestHttpServer.h"
 #include "support/gtk/GtkTestEnvironment.h"
+#include "support/gtk/WidgetScreenshot.h"
 #include "surface/PlayerSurface.h"
 #include "surface/PlayerSurfaceRegistry.h"
 
@@ -71,6 +72,27 @@ TEST_F(PlayerSurfaceTest, ThePlaceholderShowsOnlyWhileNothingIsLoadedAndOpensAFi
   model.stop();
   settle();
   EXPECT_TRUE(surface.placeholder().get_visible());
+}
+
+TEST_F(PlayerSurfaceTest, AWindowWithoutBackgroundShowsBlackWhereNoPictureIs) {
+  window.add_css_class("velmora-player-window");
+  const auto settledShot = [&] {
+    runMainLoopUntil([] { return false; }, 200ms);
+    return WidgetScreenshot(window);
+  };
+  // Nothing loaded: black around the placeholder.
+  expectHues(settledShot(), {{4, 4, Hue::black}, {635, 4, Hue::black}, {4, 355, Hue::black}, {635, 355, Hue::black}});
+
+  TemporaryDirectory media;
+  const auto clip = makeThreeColourClip(media.path(), 2, 480, 270);
+  player.pause();
+  player.replaceCurrentItem(*Url::fromFilePath(clip.string()));
+  ASSERT_TRUE(runMainLoopUntil([&] { return player.presentationSize().width > 0; }));
+  expectHues(settledShot(), {{60, 180, Hue::red}, {320, 180, Hue::green}, {580, 180, Hue::blue}});
+
+  // Beside the portrait crop the window shows black, not its own background.
+  surface.setPortraitMode(PortraitDisplayMode::fill);
+  expectHues(settledShot(), {{320, 180, Hue::green}, {60, 180, Hue::black}, {580, 180, Hue::black}});
 }
 
 TEST_F(PlayerSurfaceTest, AWebPageHidesTheNativeViewAndThePlaceholder) {

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include <glib.h>
+#include <gtkmm/widget.h>
+
+// The broad colours the player tests tell apart.
+enum class Hue { black, red, green, blue, other };
+const char* hueName(Hue hue);
+
+// What a widget shows, drawn by its window's renderer and read back.
+class WidgetScreenshot {
+public:
+  explicit WidgetScreenshot(Gtk::Widget& widget);
+
+  Hue hueAt(int x, int y) const;
+  // The share of the pixels of row `y` from `left` to `right` that show `hue`.
+  double shareOfRow(Hue hue, int y, int left, int right) const;
+
+private:
+  int width_;
+  int height_;
+  std::size_t stride_ = 0;
+  std::vector<guchar> bytes_;
+};
+
+struct HueProbe {
+  int x;
+  int y;
+  Hue hue;
+};
+
+// One expectation per probe, each naming the place it looked at.
+void expectHues(const WidgetScreenshot& screenshot, const std::vector<HueProbe>& probes);
