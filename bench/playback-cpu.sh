@@ -4,9 +4,15 @@
 # Reframe, and in Debian's mpv player (software OpenGL), all under one virtual
 # X server. mpv is installed with apt on first use; it is only a yardstick,
 # never a dependency of Velmora or its tests.
+#
+# The machine's own load moves every figure by a tenth or more from one run
+# to the next, so the three players take turns for ROUNDS rounds (default 3)
+# and the ratios are taken between medians.
 set -euo pipefail
 
 seconds=20
+rounds=${ROUNDS:-3}
+[[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "$0: ROUNDS must be a positive whole number" >&2; exit 2; }
 bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$bench_dir")
 build="$root/build-bench"
@@ -81,37 +87,44 @@ LUA
 # time of the waited-for children (all their threads).
 cat >"$work/runs.sh" <<'RUNS'
 set -euo pipefail
-work=$1 seconds=$2 surface_play=$3 clip=$4
-for mode in normal smart; do
-  if ! line=$("$surface_play" "$clip" --mode "$mode" --seconds "$seconds" 2>"$work/velmora-$mode.log"); then
-    cat "$work/velmora-$mode.log" >&2
-    exit 1
-  fi
-  echo "velmora_$mode $line"
+work=$1 seconds=$2 surface_play=$3 clip=$4 rounds=$5
+for ((round = 1; round <= rounds; ++round)); do
+  for mode in normal smart; do
+    if ! line=$("$surface_play" "$clip" --mode "$mode" --seconds "$seconds" 2>"$work/velmora-$mode.log"); then
+      cat "$work/velmora-$mode.log" >&2
+      exit 1
+    fi
+    echo "velmora_$mode $line"
+  done
+  # Velmora opens at 700 × 430; mpv draws the same area, so both scale the
+  # picture to the same size.
+  # Children's time counts every waited-for descendant, the runs above too, so
+  # mpv's is the difference across its run. Written by this shell itself: a
+  # subshell starts with no children's time of its own.
+  times >"$work/times-before"
+  mpv --no-config --vo=gpu --gpu-sw --ao=null --no-audio-display --geometry=700x430 \
+    --script="$work/stop.lua" --script-opts=bench-seconds="$seconds" "$clip" >/dev/null 2>"$work/mpv.log"
+  times >"$work/times-after"
+  # The last line of `times` is the children's user and system time, as 1m2.345s.
+  LC_ALL=C awk 'FNR == 2 { for (i = 1; i <= 2; ++i) { split($i, ms, /[ms]/); total[FILENAME] += ms[1] * 60 + ms[2] } }
+    END { printf "mpv cpu=%.2f", total[ARGV[2]] - total[ARGV[1]] }' "$work/times-before" "$work/times-after"
+  echo " dropped=$(sed -n 's/^drops=\([0-9]*\)$/\1/p' "$work/mpv.log" | tail -n 1)"
 done
-# Velmora opens at 700 × 430; mpv draws the same area, so both scale the
-# picture to the same size.
-# Children's time counts every waited-for descendant, the runs above too, so
-# mpv's is the difference across its run. Written by this shell itself: a
-# subshell starts with no children's time of its own.
-times >"$work/times-before"
-mpv --no-config --vo=gpu --gpu-sw --ao=null --no-audio-display --geometry=700x430 \
-  --script="$work/stop.lua" --script-opts=bench-seconds="$seconds" "$clip" >/dev/null 2>"$work/mpv.log"
-times >"$work/times-after"
-# The last line of `times` is the children's user and system time, as 1m2.345s.
-LC_ALL=C awk 'FNR == 2 { for (i = 1; i <= 2; ++i) { split($i, ms, /[ms]/); total[FILENAME] += ms[1] * 60 + ms[2] } }
-  END { printf "mpv cpu=%.2f", total[ARGV[2]] - total[ARGV[1]] }' "$work/times-before" "$work/times-after"
-echo " dropped=$(sed -n 's/^drops=\([0-9]*\)$/\1/p' "$work/mpv.log" | tail -n 1)"
 RUNS
 results=$(xvfb-run -a -s "-screen 0 1920x1080x24" bash "$work/runs.sh" "$work" "$seconds" \
-  "$build/bench/surface-play" "$clip")
+  "$build/bench/surface-play" "$clip" "$rounds")
 
-field() { sed -n "s/^$1 .*$2=\([^ ]*\).*/\1/p" <<<"$results"; }
-normal_cpu=$(field velmora_normal cpu) smart_cpu=$(field velmora_smart cpu) mpv_cpu=$(field mpv cpu)
-echo "clip:           1920x1080 30 fps ${codec[1]} with a face, ${seconds} s played"
-echo "velmora normal: cpu=${normal_cpu} dropped=$(field velmora_normal dropped) rendered=$(field velmora_normal rendered) paints=$(field velmora_normal paints)"
-echo "velmora smart:  cpu=${smart_cpu} dropped=$(field velmora_smart dropped) rendered=$(field velmora_smart rendered) paints=$(field velmora_smart paints)"
-echo "mpv:            cpu=${mpv_cpu} dropped=$(field mpv dropped)"
+# The values of one field of one player, one per round, in round order.
+field() { sed -n "s/^$1 .*$2=\([^ ]*\).*/\1/p" <<<"$results" | paste -sd ' '; }
+median() { tr ' ' '\n' <<<"$1" | sort -g | LC_ALL=C awk '{ v[NR] = $1 } END { printf "%.2f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+normal_cpu=$(median "$(field velmora_normal cpu)") smart_cpu=$(median "$(field velmora_smart cpu)")
+mpv_cpu=$(median "$(field mpv cpu)")
+echo "clip:           1920x1080 30 fps ${codec[1]} with a face, ${seconds} s played, ${rounds} rounds"
+for player in velmora_normal velmora_smart; do
+  printf '%-15s cpu=%s (median %s) dropped=%s rendered=%s paints=%s\n' "${player/_/ }:" "$(field $player cpu)" \
+    "$(median "$(field $player cpu)")" "$(field $player dropped)" "$(field $player rendered)" "$(field $player paints)"
+done
+printf '%-15s cpu=%s (median %s) dropped=%s\n' "mpv:" "$(field mpv cpu)" "$mpv_cpu" "$(field mpv dropped)"
 LC_ALL=C awk -v v="$normal_cpu" -v s="$smart_cpu" -v m="$mpv_cpu" 'BEGIN {
-  if (m > 0) printf "ratio=%.2f (velmora normal / mpv)\n", v / m; else print "ratio=n/a"
-  if (v > 0) printf "smart_overhead=%.1f%% (smart / normal - 1)\n", (s / v - 1) * 100; else print "smart_overhead=n/a" }'
+  if (m > 0) printf "ratio=%.2f (median velmora normal / median mpv)\n", v / m; else print "ratio=n/a"
+  if (v > 0) printf "smart_overhead=%.1f%% (median smart / median normal - 1)\n", (s / v - 1) * 100; else print "smart_overhead=n/a" }'
