@@ -5,6 +5,7 @@
 #include <mpv/client.h>
 
 #include "platform/MpvMediaPlayer.h"
+#include "support/AwaitAnswer.h"
 #include "support/MainLoop.h"
 #include "support/MediaFixtures.h"
 #include "support/TemporaryDirectory.h"
@@ -33,17 +34,8 @@ protected:
     }));
   }
 
-  // The answer of one grab; also checks that it did not come inside the call.
   std::optional<VideoFrame> grab() {
-    bool answered = false;
-    std::optional<VideoFrame> frame;
-    player.grabFrame([&](std::optional<VideoFrame> result) {
-      answered = true;
-      frame = std::move(result);
-    });
-    EXPECT_FALSE(answered) << "answered inside the call";
-    EXPECT_TRUE(waitFor([&] { return answered; }));
-    return frame;
+    return awaitAnswer<std::optional<VideoFrame>>([this](auto completion) { player.grabFrame(completion); });
   }
 
   TemporaryDirectory directory;

@@ -13,6 +13,7 @@
 #include "platform/MpvMediaPlayer.h"
 #include "platform/Scheduler.h"
 #include "playback/SmartReframeTracker.h"
+#include "support/AwaitAnswer.h"
 #include "support/MainLoop.h"
 #include "support/MediaFixtures.h"
 #include "support/TemporaryDirectory.h"
@@ -110,17 +111,8 @@ protected:
     }));
   }
 
-  // The answer of one look; also checks that it did not come inside the call.
   Faces look(FaceSource& source) {
-    bool answered = false;
-    Faces faces;
-    source.findFaces([&](Faces result) {
-      answered = true;
-      faces = std::move(result);
-    });
-    EXPECT_FALSE(answered) << "answered inside the call";
-    EXPECT_TRUE(waitFor([&] { return answered; }));
-    return faces;
+    return awaitAnswer<Faces>([&source](auto completion) { source.findFaces(completion); });
   }
 
   TemporaryDirectory directory;
