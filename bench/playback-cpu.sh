@@ -116,7 +116,10 @@ results=$(xvfb-run -a -s "-screen 0 1920x1080x24" bash "$work/runs.sh" "$work" "
 
 # The values of one field of one player, one per round, in round order.
 field() { sed -n "s/^$1 .*$2=\([^ ]*\).*/\1/p" <<<"$results" | paste -sd ' '; }
-median() { tr ' ' '\n' <<<"$1" | sort -g | LC_ALL=C awk '{ v[NR] = $1 } END { printf "%.2f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+median() {
+  tr ' ' '\n' <<<"$1" | sort -g |
+    LC_ALL=C awk '{ v[NR] = $1 } END { printf "%.2f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
 normal_cpu=$(median "$(field velmora_normal cpu)") smart_cpu=$(median "$(field velmora_smart cpu)")
 mpv_cpu=$(median "$(field mpv cpu)")
 echo "clip:           1920x1080 30 fps ${codec[1]} with a face, ${seconds} s played, ${rounds} rounds"
@@ -127,4 +130,5 @@ done
 printf '%-15s cpu=%s (median %s) dropped=%s\n' "mpv:" "$(field mpv cpu)" "$mpv_cpu" "$(field mpv dropped)"
 LC_ALL=C awk -v v="$normal_cpu" -v s="$smart_cpu" -v m="$mpv_cpu" 'BEGIN {
   if (m > 0) printf "ratio=%.2f (median velmora normal / median mpv)\n", v / m; else print "ratio=n/a"
-  if (v > 0) printf "smart_overhead=%.1f%% (median smart / median normal - 1)\n", (s / v - 1) * 100; else print "smart_overhead=n/a" }'
+  if (v > 0) printf "smart_overhead=%.1f%% (median smart / median normal - 1)\n", (s / v - 1) * 100
+  else print "smart_overhead=n/a" }'

@@ -219,8 +219,11 @@ void PlayerHostingView::size_allocate_vfunc(int width, int height, int) {
 
 void PlayerHostingView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
   // Black under a covering picture would only be painted over, at the cost of
-  // one more pass over every pixel of the view each frame.
-  if (!coversItself()) snapshot->append_color(Gdk::RGBA(0, 0, 0, 1), Gdk::Rectangle(0, 0, get_width(), get_height()));
+  // one more pass over every pixel of the view each frame. An area without GL
+  // paints nothing, so it gets the black after all.
+  if (!coversItself() || !videoArea_.hasRenderContext()) {
+    snapshot->append_color(Gdk::RGBA(0, 0, 0, 1), Gdk::Rectangle(0, 0, get_width(), get_height()));
+  }
   if (cropBox_) snapshot_child(*cropBox_, snapshot);
 }
 
