@@ -43,7 +43,7 @@ Hue WidgetScreenshot::hueAt(int x, int y) const {
   const int green = pixel[1];
   const int red = pixel[2];
   const int alpha = pixel[3];
-  // Nothing drawn there is not black, whatever the window shows behind it.
+  // A pixel nothing was drawn on is not black, whatever shows behind the window.
   if (alpha < 250) return Hue::other;
   const auto high = [](int value) { return value >= 150; };
   const auto low = [](int value) { return value <= 100; };
