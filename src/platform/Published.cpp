@@ -3,9 +3,8 @@
 void ObservableObject::markChanged() {
   if (dirty_) return;
   dirty_ = true;
-  scheduler_->post([this, alive = std::weak_ptr<bool>(alive_)] {
-    auto stillAlive = alive.lock();
-    if (!stillAlive || !*stillAlive) return;
+  scheduler_->post([this, alive = lifetime_.token()] {
+    if (!alive) return;
     dirty_ = false;
     objectDidChange_.emit();
   });

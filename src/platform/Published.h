@@ -4,7 +4,9 @@
 
 #include <sigc++/sigc++.h>
 
+#include "platform/Lifetime.h"
 #include "platform/Scheduler.h"
+#include "platform/ScopedConnection.h"
 
 // The owner of published properties. A model sets several fields in a row
 // (play() assigns a dozen); views must not see that half done, so each
@@ -15,7 +17,7 @@ public:
   explicit ObservableObject(Scheduler& scheduler = Scheduler::main()) : scheduler_(&scheduler) {}
   ObservableObject(const ObservableObject&) = delete;
   ObservableObject& operator=(const ObservableObject&) = delete;
-  virtual ~ObservableObject() { *alive_ = false; }
+  virtual ~ObservableObject() = default;
 
   sigc::signal<void()>& signalObjectDidChange() { return objectDidChange_; }
 
@@ -27,7 +29,7 @@ private:
   Scheduler* scheduler_;
   sigc::signal<void()> objectDidChange_;
   bool dirty_ = false;
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  Lifetime lifetime_;
 };
 
 // One published value. set() stores a different value, emits the field's own
@@ -55,31 +57,18 @@ public:
 
   sigc::signal<void(const T& old, const T& current)>& signalChanged() { return changed_; }
 
+  // Calls `apply` with the value now and again after every change, so a view
+  // can bind one field instead of reading the whole model on each
+  // objectDidChange. Disconnect (or drop) the result before `apply`'s
+  // captures go away.
+  template <typename Apply>
+  [[nodiscard]] ScopedConnection bind(Apply apply) {
+    apply(value_);
+    return changed_.connect([apply = std::move(apply)](const T&, const T& current) { apply(current); });
+  }
+
 private:
   ObservableObject* owner_;
   T value_;
   sigc::signal<void(const T&, const T&)> changed_;
-};
-
-// A connection that disconnects when it goes away (sigc++ 3.4 has none).
-class ScopedConnection {
-public:
-  ScopedConnection() = default;
-  ScopedConnection(sigc::connection connection) : connection_(std::move(connection)) {}
-  ScopedConnection(ScopedConnection&& other) noexcept : connection_(std::exchange(other.connection_, {})) {}
-  ScopedConnection& operator=(ScopedConnection&& other) noexcept {
-    if (this != &other) {
-      connection_.disconnect();
-      connection_ = std::exchange(other.connection_, {});
-    }
-    return *this;
-  }
-  ScopedConnection(const ScopedConnection&) = delete;
-  ScopedConnection& operator=(const ScopedConnection&) = delete;
-  ~ScopedConnection() { connection_.disconnect(); }
-
-  void disconnect() { connection_.disconnect(); }
-
-private:
-  sigc::connection connection_;
 };

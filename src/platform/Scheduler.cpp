@@ -88,6 +88,31 @@ public:
   }
 
   TimePoint now() const override { return std::chrono::steady_clock::now(); }
+
+protected:
+  void dispatchInBackground(Task work, Task then) override {
+    // A shared pool (not exclusive): its threads need no joining at exit and
+    // are reused across jobs. At most one per processor at a time.
+    static GThreadPool* const pool =
+        g_thread_pool_new(&runBackgroundJob, this, static_cast<gint>(g_get_num_processors()), FALSE, nullptr);
+    g_thread_pool_push(pool, std::make_unique<BackgroundJob>(BackgroundJob{std::move(work), std::move(then)}).release(), nullptr);
+  }
+
+private:
+  struct BackgroundJob {
+    Task work;
+    Task then;
+  };
+
+  // Runs on a pool thread.
+  static void runBackgroundJob(gpointer data, gpointer schedulerData) {
+    std::unique_ptr<BackgroundJob> job(static_cast<BackgroundJob*>(data));
+    job->work();
+    // Whatever `work` captured goes here, off the main loop: a big list
+    // takes a while to free.
+    job->work = nullptr;
+    static_cast<MainLoopScheduler*>(schedulerData)->post(std::move(job->then));
+  }
 };
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
 
 // Where timers, debounces and "next turn" jobs run: the GLib main loop in the
 // app, a manual clock in tests. All calls are made on the main thread unless a
@@ -43,8 +46,26 @@ public:
   virtual void post(Task task) = 0;
   virtual TimePoint now() const = 0;
 
+  // Runs `work` on a worker thread, then `then` on the main loop. Nothing is
+  // cancelled: `then` checks a Lifetime::Token when its owner may be gone.
+  // `work` must not touch main-loop state. A manual scheduler runs `work`
+  // inline and posts `then`, so tests need no threads.
+  void runInBackground(Task work, Task then) { dispatchInBackground(std::move(work), std::move(then)); }
+  // The same, handing what `work` returns to `then`.
+  template <typename Work, typename Then>
+    requires(!std::is_void_v<std::invoke_result_t<Work&>>)
+  void runInBackground(Work work, Then then) {
+    using Result = std::invoke_result_t<Work&>;
+    auto result = std::make_shared<std::optional<Result>>();
+    dispatchInBackground([work = std::move(work), result]() mutable { result->emplace(work()); },
+                         [then = std::move(then), result]() mutable { then(std::move(**result)); });
+  }
+
   // The GLib main loop of the default main context.
   static Scheduler& main();
+
+protected:
+  virtual void dispatchInBackground(Task work, Task then) = 0;
 };
 
 // What a Job shares with the scheduler that runs it.

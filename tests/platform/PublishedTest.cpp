@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ManualScheduler.h"
+#include "support/ManualScheduler.h"
+#include "platform/ImmutableList.h"
 #include "platform/Published.h"
 
 namespace {
@@ -90,4 +91,37 @@ TEST(ScopedConnectionTest, DisconnectsWhenDestroyedOrReplaced) {
   }
   signal.emit();
   EXPECT_EQ(calls, 102);
+}
+
+TEST(PublishedTest, BindAppliesTheValueNowAndOnEveryChangeUntilDropped) {
+  ManualScheduler scheduler;
+  TwoFieldModel model(scheduler);
+  std::vector<std::string> applied;
+  {
+    ScopedConnection binding = model.title.bind([&](const std::string& title) { applied.push_back(title); });
+    model.title.set("Channel");
+    model.title.set("Channel");
+  }
+  model.title.set("After");
+  EXPECT_EQ(applied, (std::vector<std::string>{"Velmora", "Channel"}));
+}
+
+TEST(PublishedTest, AnImmutableListChangesByIdentity) {
+  ManualScheduler scheduler;
+  struct ListModel : ObservableObject {
+    using ObservableObject::ObservableObject;
+    Published<ImmutableList<std::string>> names{*this, {}};
+  } model(scheduler);
+  int changes = 0;
+  ScopedConnection counting = model.names.signalChanged().connect([&](const auto&, const auto&) { ++changes; });
+
+  EXPECT_FALSE(model.names.set(ImmutableList<std::string>(std::vector<std::string>{}))) << "all empty lists are one";
+  const ImmutableList<std::string> list(std::vector<std::string>{"a", "b"});
+  EXPECT_TRUE(model.names.set(list));
+  EXPECT_FALSE(model.names.set(list)) << "a copy is the same list";
+  EXPECT_TRUE(model.names.set(ImmutableList<std::string>(std::vector<std::string>{"a", "b"})))
+      << "equal elements in a new list are a change";
+  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(model.names->size(), 2u);
+  EXPECT_EQ(model.names->back(), "b");
 }

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/ManualScheduler.h"
+#include "support/ManualScheduler.h"
 #include "platform/Scheduler.h"
 #include "support/MainLoop.h"
 
@@ -115,4 +117,35 @@ TEST(MainLoopSchedulerTest, PostFromAnotherThreadRunsOnTheMainLoop) {
   worker.join();
   ASSERT_TRUE(runMainLoopUntil([&] { return ran; }));
   EXPECT_EQ(ranOn, std::this_thread::get_id());
+}
+
+TEST(MainLoopSchedulerTest, BackgroundWorkRunsOffTheMainLoopAndHandsItsResultBack) {
+  auto& scheduler = Scheduler::main();
+  const auto mainThread = std::this_thread::get_id();
+  std::thread::id workedOn;
+  std::thread::id answeredOn;
+  std::optional<std::vector<int>> answer;
+  scheduler.runInBackground(
+      [&] {
+        workedOn = std::this_thread::get_id();
+        return std::vector<int>{1, 2, 3};
+      },
+      [&](std::vector<int> result) {
+        answeredOn = std::this_thread::get_id();
+        answer = std::move(result);
+      });
+  EXPECT_FALSE(answer) << "the result never arrives inside the call";
+  ASSERT_TRUE(runMainLoopUntil([&] { return answer.has_value(); }));
+  EXPECT_NE(workedOn, mainThread);
+  EXPECT_EQ(answeredOn, mainThread);
+  EXPECT_EQ(*answer, (std::vector<int>{1, 2, 3}));
+}
+
+TEST(ManualSchedulerTest, BackgroundWorkRunsInlineAndItsAnswerOnTheNextTurn) {
+  ManualScheduler scheduler;
+  std::vector<std::string> steps;
+  scheduler.runInBackground([&] { steps.push_back("work"); }, [&] { steps.push_back("then"); });
+  EXPECT_EQ(steps, std::vector<std::string>{"work"});
+  scheduler.runPending();
+  EXPECT_EQ(steps, (std::vector<std::string>{"work", "then"}));
 }

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/ManualScheduler.h"
+#include "support/ManualScheduler.h"
 #include "playback/LocalM3UStore.h"
 #include "support/TemporaryDirectory.h"
 

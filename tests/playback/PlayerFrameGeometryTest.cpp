@@ -104,7 +104,7 @@ TEST(SmartReframeTest, ThePanEasesTowardsTheLargestFace) {
   EXPECT_NEAR(pan, 0.338, 1e-9);
 }
 
-#include "platform/ManualScheduler.h"
+#include "support/ManualScheduler.h"
 #include "playback/SmartReframeTracker.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/ManualScheduler.h"
+#include "support/ManualScheduler.h"
 #include "playback/PlayerKeyCommand.h"
 #include "playback/PlayerModel.h"
 #include "support/ScriptedFileChooser.h"

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "platform/ManualScheduler.h"
+#include "support/ManualScheduler.h"
 #include "platform/Text.h"
 #include "playback/PlayerModel.h"
 #include "support/ScriptedFileChooser.h"

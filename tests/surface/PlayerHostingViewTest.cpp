@@ -9,7 +9,7 @@
 #include <gtkmm/window.h>
 #include <mpv/client.h>
 
-#include "platform/ManualScheduler.h"
+#include "support/ManualScheduler.h"
 #include "platform/MpvMediaPlayer.h"
 #include "platform/Url.h"
 #include "support/MainLoop.h"

@@ -9,7 +9,7 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/window.h>
 
-#include "platform/ManualScheduler.h"
+#include "support/ManualScheduler.h"
 #include "platform/NotificationCenter.h"
 #include "playback/PlayerModel.h"
 #include "support/MainLoop.h"

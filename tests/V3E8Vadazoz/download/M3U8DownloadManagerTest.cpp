@@ -10,7 +10,7 @@
 
 #include "V3E8Vadazoz/download/DownloadJob.h"
 #include "V3E8Vadazoz/download/M3U8DownloadManager.h"
-#include "platform/ManualScheduler.h"
+#include "support/ManualScheduler.h"
 #include "platform/SoupHttpClient.h"
 #include "platform/Text.h"
 #include "support/MainLoop.h"

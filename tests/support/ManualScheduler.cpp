@@ -1,4 +1,4 @@
-#include "platform/ManualScheduler.h"
+#include "support/ManualScheduler.h"
 
 #include <algorithm>
 
@@ -27,6 +27,11 @@ void ManualScheduler::post(Task task) {
   entry->task = std::move(task);
   std::lock_guard lock(mutex_);
   queue_.emplace(Key{now_, nextSequence_++}, std::move(entry));
+}
+
+void ManualScheduler::dispatchInBackground(Task work, Task then) {
+  work();
+  post(std::move(then));
 }
 
 void ManualScheduler::advance(Duration duration) {

@@ -9,7 +9,8 @@
 #include "platform/Scheduler.h"
 
 // A scheduler whose clock moves only when a test says so. Jobs run in order
-// of due time, then of scheduling.
+// of due time, then of scheduling. Background work runs inline, at once, and
+// its main-loop half is posted like any other job.
 class ManualScheduler final : public Scheduler {
 public:
   [[nodiscard]] Job schedule(Duration delay, Task task) override;
@@ -22,6 +23,9 @@ public:
   // Runs the jobs due now, including those they post.
   void runPending() { advance(Duration::zero()); }
   std::size_t pendingCount() const;
+
+protected:
+  void dispatchInBackground(Task work, Task then) override;
 
 private:
   struct Entry;
