@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
     if (auto surface = session->window.get_surface()) {
       surface->get_frame_clock()->signal_paint().connect([&] { ++session->paints; });
     }
-    session->model.play(*url, url->lastPathComponent(), false);
+    session->model.play(*url, url->lastPathComponent(), LiveStream::no);
   });
   application->signal_shutdown().connect([&] { session.reset(); });
 

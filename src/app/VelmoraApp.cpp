@@ -74,7 +74,7 @@ void VelmoraApp::openFiles(const std::vector<Glib::RefPtr<Gio::File>>& files) {
   } else {
     url = Url::parse(file->get_uri());
   }
-  if (url) model_->play(*url, url->lastPathComponent(), false);
+  if (url) model_->play(*url, url->lastPathComponent(), LiveStream::no);
 }
 
 void VelmoraApp::shutDown() {

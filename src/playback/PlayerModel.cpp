@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
-#include "platform/LocalFile.h"
 #include "platform/Text.h"
-#include "playback/PlaylistParser.h"
 
 namespace {
 
@@ -37,9 +34,9 @@ std::string titleFromAddress(const Url& url) {
 PlayerModel::PlayerModel(Services services)
     : ObservableObject(services.scheduler),
       player_(services.player),
-      httpClient_(services.httpClient),
       fileChooser_(services.fileChooser),
-      scheduler_(services.scheduler) {
+      scheduler_(services.scheduler),
+      loader_(services.httpClient, services.scheduler) {
   playerConnections_.emplace_back(player_.signalTimeControlStatusChanged().connect([this] {
     scheduleUpdate();
     restartPeriodicUpdates();
@@ -50,7 +47,7 @@ PlayerModel::PlayerModel(Services services)
 }
 
 PlayerModel::~PlayerModel() {
-  *lifetime_ = nullptr;
+  lifetime_.end();
   bufferingIndicatorTask_.cancel();
   toastTask_.cancel();
   periodicUpdate_.cancel();
@@ -69,7 +66,7 @@ WebPlayerRegistry* PlayerModel::activeWebPlayer() const {
 
 // ---------------------------------------------------------------- transport
 
-void PlayerModel::play(const Url& url, const std::optional<std::string>& displayName, bool liveStream) {
+void PlayerModel::play(const Url& url, const std::optional<std::string>& displayName, LiveStream liveStream) {
   currentURL.set(url);
   videoAspectRatio.set(0);
   videoAspectMediaLoadID.set(std::nullopt);
@@ -80,7 +77,7 @@ void PlayerModel::play(const Url& url, const std::optional<std::string>& display
   const std::string shownTitle = displayName ? *displayName : titleFromAddress(url);
   title.set(shownTitle);
   lastPlayableSource_ = MediaSource{url, shownTitle, liveStream};
-  isLiveStream.set(liveStream);
+  isLiveStream.set(liveStream == LiveStream::yes);
   hideBufferingIndicator();
   player_.replaceCurrentItem(url);
   player_.play();
@@ -231,8 +228,8 @@ void PlayerModel::discardLastRemoteSource() {
 }
 
 void PlayerModel::clearNetworkStream() {
-  remoteRequestID_ = Uuid::random();
-  playlist.set({});
+  loader_.supersede();
+  publishPlaylist({});
   errorMessage.set(std::nullopt);
   isLoading.set(false);
   discardLastRemoteSource();
@@ -298,20 +295,10 @@ bool isIPTVPlaylistURL(const Url& url) {
   return false;
 }
 
-// List bytes as text: UTF-8, else ISO Latin-1 (which reads any bytes).
-std::string decodedListText(const HttpClient::Bytes& bytes) {
-  const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (Text::isValidUtf8(raw)) return std::string(raw);
-  std::string text;
-  text.reserve(raw.size() + raw.size() / 8);
-  for (const unsigned char byte : raw) Text::appendCodePoint(text, byte);
-  return text;
-}
-
 }  // namespace
 
 void PlayerModel::openRemote(const std::string& text, const std::optional<std::string>& displayName) {
-  remoteRequestID_ = Uuid::random();
+  loader_.supersede();
   const auto url = Url::parse(normalizedRemoteAddress(text));
   if (!url || !url->isWebURL()) {
     errorMessage.set("Enter a valid HTTP or HTTPS address.");
@@ -319,7 +306,7 @@ void PlayerModel::openRemote(const std::string& text, const std::optional<std::s
     return;
   }
   errorMessage.set(std::nullopt);
-  playlist.set({});
+  publishPlaylist({});
 
   const std::optional<std::string> trimmedName =
       displayName ? std::optional<std::string>(trimmed(*displayName)) : std::nullopt;
@@ -332,133 +319,86 @@ void PlayerModel::openRemote(const std::string& text, const std::optional<std::s
   } else if (isIPTVPlaylistURL(*url)) {
     youtubeContent.set(std::nullopt);
     okVideoContent.set(std::nullopt);
-    loadM3U(*url, trimmedName, remoteRequestID_);
+    loadM3U(*url, trimmedName);
   } else {
     isLoading.set(false);
-    play(*url, shownTitle, Text::asciiLowercased(url->pathExtension()) == "m3u8");
+    play(*url, shownTitle, Text::asciiLowercased(url->pathExtension()) == "m3u8" ? LiveStream::yes : LiveStream::no);
   }
 }
 
-namespace {
-
-// Decodes and reads a list on a worker thread: a list of a hundred thousand
-// channels takes longer than a frame. `done` runs on the main loop with the
-// entries, or with nothing and the failure's sentence.
-void readListInBackground(Scheduler& scheduler, HttpClient::Bytes bytes, Url base,
-                          std::function<void(std::optional<std::vector<PlaylistEntry>>, std::string)> done) {
-  std::thread([&scheduler, bytes = std::move(bytes), base = std::move(base), done = std::move(done)]() mutable {
-    auto entries = PlaylistParser::parse(decodedListText(bytes), base);
-    bytes = {};
-    auto result = std::make_shared<std::vector<PlaylistEntry>>(std::move(entries));
-    scheduler.post([result, done = std::move(done)] {
-      if (result->empty()) {
-        done(std::nullopt, localizedDescription(PlaylistError::empty));
-      } else {
-        done(std::move(*result), {});
-      }
-    });
-  }).detach();
-}
-
-}  // namespace
-
-void PlayerModel::loadM3U(const Url& url, const std::optional<std::string>& displayName, const Uuid& requestID) {
+void PlayerModel::loadM3U(const Url& url, const std::optional<std::string>& displayName) {
   isLoading.set(true);
-  std::weak_ptr<PlayerModel*> lifetime = lifetime_;
-  listRequest_ = httpClient_.get(
-      HttpClient::Request{url, remoteListTimeout_, {}},
-      [this, lifetime, url, displayName, requestID](HttpClient::Result result) {
-        if (lifetime.expired()) return;
-        if (result.error) {
-          finishListLoad(requestID, std::nullopt, result.error->message, displayName);
-          return;
-        }
-        // A list overtaken while it was fetched is not even read.
-        if (remoteRequestID_ != requestID) return;
-        readListInBackground(scheduler_, std::move(result.response->body), url,
-                             [this, lifetime, requestID, displayName](auto entries, std::string failure) {
-                               auto alive = lifetime.lock();
-                               if (!alive || !*alive) return;
-                               finishListLoad(requestID, std::move(entries), failure, displayName);
-                             });
-      });
+  loader_.fetch(url,
+                [this, displayName](PlaylistLoader::Result result) { finishListLoad(std::move(result), displayName); });
 }
 
-void PlayerModel::finishListLoad(const Uuid& requestID, std::optional<std::vector<PlaylistEntry>> entries,
-                                 const std::string& failure, const std::optional<std::string>& displayName) {
-  // Whoever replaced the token ends the loading state; a stale load is silent.
-  if (remoteRequestID_ != requestID) return;
-  if (entries) {
-    playlist.set(std::move(*entries));
+// Only the current load gets here: whoever superseded a load ends the
+// loading state instead.
+void PlayerModel::finishListLoad(PlaylistLoader::Result result, const std::optional<std::string>& displayName) {
+  if (result.entries) {
+    publishPlaylist(std::move(*result.entries));
     const std::string name = displayName ? trimmed(*displayName) : std::string();
     title.set(name.empty() ? std::string("IPTV Playlist") : name);
   } else {
-    errorMessage.set("Could not open playlist: " + failure);
+    errorMessage.set("Could not open playlist: " + result.failure);
   }
   isLoading.set(false);
 }
 
+void PlayerModel::publishPlaylist(ImmutableList<PlaylistEntry> list) {
+  ImmutableList<PlaylistEntry> replaced = playlist.get();
+  if (!playlist.set(std::move(list)) || replaced.empty()) return;
+  // Freeing a hundred thousand entries keeps the main loop busy for several
+  // milliseconds: unless a view still holds it, the replaced list is let go
+  // on a worker thread.
+  scheduler_.runInBackground([replaced = std::move(replaced)]() mutable { replaced = {}; }, [] {});
+}
+
 void PlayerModel::importLocalM3U(const std::optional<std::string>& displayName,
-                                 std::function<void(std::optional<std::vector<PlaylistEntry>>)> completion) {
-  std::weak_ptr<PlayerModel*> lifetime = lifetime_;
+                                 std::function<void(std::optional<ImmutableList<PlaylistEntry>>)> completion) {
   FileChooser::Options options{"Import M3U Playlist", "Import", {"m3u", "m3u8"}};
-  fileChooser_.chooseFile(options, [this, lifetime, displayName, completion = std::move(completion)](
-                                       std::optional<Url> file) mutable {
-    if (lifetime.expired()) return;
+  fileChooser_.chooseFile(options, [this, alive = lifetime_.token(), displayName,
+                                    completion = std::move(completion)](std::optional<Url> file) mutable {
+    if (!alive) return;
     if (!file || !file->filePath()) {
       if (completion) completion(std::nullopt);
       return;
     }
-    remoteRequestID_ = Uuid::random();
+    loader_.supersede();
     errorMessage.set(std::nullopt);
     isLoading.set(false);
-
-    const auto fail = [this](const std::string& sentence) {
-      playlist.set({});
-      errorMessage.set("Could not import playlist: " + sentence);
-    };
-    HttpClient::Bytes bytes;
-    if (auto error = LocalFile::readAll(*file->filePath(), bytes)) {
-      fail(*error);
-      if (completion) completion(std::nullopt);
-      return;
-    }
-    readListInBackground(scheduler_, std::move(bytes), *file,
-                         [this, lifetime, file = *file, displayName, fail, completion = std::move(completion)](
-                             std::optional<std::vector<PlaylistEntry>> entries, std::string failure) {
-                           auto alive = lifetime.lock();
-                           if (!alive || !*alive) return;
-                           if (!entries) {
-                             fail(failure);
-                             if (completion) completion(std::nullopt);
-                             return;
-                           }
-                           playlist.set(*entries);
-                           const std::string name = displayName ? trimmed(*displayName) : std::string();
-                           title.set(name.empty() ? file.lastPathComponentDeletingExtension() : name);
-                           if (completion) completion(std::move(entries));
-                         });
+    loader_.readFile(
+        *file, [this, file = *file, displayName, completion = std::move(completion)](PlaylistLoader::Result result) {
+          if (!result.entries) {
+            publishPlaylist({});
+            errorMessage.set("Could not import playlist: " + result.failure);
+            if (completion) completion(std::nullopt);
+            return;
+          }
+          publishPlaylist(*result.entries);
+          const std::string name = displayName ? trimmed(*displayName) : std::string();
+          title.set(name.empty() ? file.lastPathComponentDeletingExtension() : name);
+          if (completion) completion(std::move(result.entries));
+        });
   });
 }
 
 void PlayerModel::openFile() {
-  std::weak_ptr<PlayerModel*> lifetime = lifetime_;
   FileChooser::Options options{"Choose Media to Play",
                                std::nullopt,
                                {"mp4", "mov", "mkv", "avi", "webm", "m4v", "mpeg", "mpg", "ts", "m2ts", "3gp", "3g2",
                                 "mp3", "m4a", "aac", "wav", "aiff", "caf"}};
-  fileChooser_.chooseFile(options, [this, lifetime](std::optional<Url> file) {
-    if (lifetime.expired() || !file) return;
-    play(*file, file->lastPathComponent(), false);
+  fileChooser_.chooseFile(options, [this, alive = lifetime_.token()](std::optional<Url> file) {
+    if (!alive || !file) return;
+    play(*file, file->lastPathComponent(), LiveStream::no);
   });
 }
 
 // ---------------------------------------------------------------- observation
 
 void PlayerModel::scheduleUpdate() {
-  std::weak_ptr<PlayerModel*> lifetime = lifetime_;
-  scheduler_.post([lifetime] {
-    if (auto alive = lifetime.lock(); alive && *alive) (*alive)->updateFromPlayer();
+  scheduler_.post([this, alive = lifetime_.token()] {
+    if (alive) updateFromPlayer();
   });
 }
 
@@ -491,9 +431,8 @@ void PlayerModel::updateFromPlayer() {
 }
 
 void PlayerModel::scheduleBufferingRefresh() {
-  std::weak_ptr<PlayerModel*> lifetime = lifetime_;
-  scheduler_.post([lifetime] {
-    if (auto alive = lifetime.lock(); alive && *alive) (*alive)->refreshBufferingState();
+  scheduler_.post([this, alive = lifetime_.token()] {
+    if (alive) refreshBufferingState();
   });
 }
 

@@ -11,14 +11,21 @@
 
 #include "platform/FileChooser.h"
 #include "platform/HttpClient.h"
+#include "platform/ImmutableList.h"
+#include "platform/Lifetime.h"
 #include "platform/MediaPlayer.h"
 #include "platform/Published.h"
 #include "platform/Uuid.h"
 #include "playback/OKVideoContent.h"
 #include "playback/PlayerKeyCommand.h"
 #include "playback/PlaylistEntry.h"
+#include "playback/PlaylistLoader.h"
 #include "playback/WebPlayerRegistry.h"
 #include "playback/YouTubeContent.h"
+
+// Whether an item plays as a live stream: its title follows the stream's own
+// and a stall shows the buffering indicator.
+enum class LiveStream : bool { no, yes };
 
 // The one playback model of the process: what plays, how it plays, and the
 // channel list of the last IPTV list. It owns no widgets; the native player,
@@ -45,7 +52,9 @@ public:
   Published<std::string> title{*this, productName};
   Published<std::optional<std::string>> errorMessage{*this, std::nullopt};
   Published<bool> isLoading{*this, false};
-  Published<std::vector<PlaylistEntry>> playlist{*this, {}};
+  // Shared, never copied: a list of a hundred thousand channels is published
+  // and handed to views without touching its entries.
+  Published<ImmutableList<PlaylistEntry>> playlist{*this, {}};
   Published<bool> isPlaying{*this, false};
   Published<double> currentTime{*this, 0};
   Published<double> duration{*this, 0};
@@ -65,7 +74,7 @@ public:
   void setWebPlayerRegistries(WebPlayerRegistry* youtube, WebPlayerRegistry* okVideo);
 
   // ---- transport ----
-  void play(const Url& url, const std::optional<std::string>& displayName, bool isLiveStream);
+  void play(const Url& url, const std::optional<std::string>& displayName, LiveStream isLiveStream);
   void togglePlayback();
   void stop();
   void skip(double seconds);
@@ -87,21 +96,22 @@ public:
   // Routes a typed address: a YouTube page, an OK video page, an IPTV list
   // (fetched, then published as `playlist`) or a stream played directly.
   void openRemote(const std::string& text, const std::optional<std::string>& displayName);
-  // Asks for an M3U file and reads it; `completion` gets the entries, or
-  // nothing when the user cancelled or the file could not be used.
+  // Asks for an M3U file and reads it; `completion` gets the entries (the
+  // list now published), or nothing when the user cancelled or the file
+  // could not be used.
   void importLocalM3U(const std::optional<std::string>& displayName,
-                      std::function<void(std::optional<std::vector<PlaylistEntry>>)> completion);
+                      std::function<void(std::optional<ImmutableList<PlaylistEntry>>)> completion);
   // Asks for a media file and plays it.
   void openFile();
 
   // Tests shorten the IPTV list timeout instead of waiting 20 s.
-  void setRemoteListTimeoutForTesting(std::chrono::milliseconds timeout) { remoteListTimeout_ = timeout; }
+  void setRemoteListTimeoutForTesting(std::chrono::milliseconds timeout) { loader_.setTimeoutForTesting(timeout); }
 
 private:
   struct MediaSource {
     Url url;
     std::string title;
-    bool isLiveStream;
+    LiveStream isLiveStream;
   };
   struct YouTubeSource {
     YouTubeContent content;
@@ -119,9 +129,9 @@ private:
   void showWebContent(std::optional<YouTubeContent> youtube, std::optional<OKVideoContent> okVideo,
                       const std::string& displayTitle);
   void replayLastSourceOrShowToast();
-  void loadM3U(const Url& url, const std::optional<std::string>& displayName, const Uuid& requestID);
-  void finishListLoad(const Uuid& requestID, std::optional<std::vector<PlaylistEntry>> entries,
-                      const std::string& failure, const std::optional<std::string>& displayName);
+  void loadM3U(const Url& url, const std::optional<std::string>& displayName);
+  void finishListLoad(PlaylistLoader::Result result, const std::optional<std::string>& displayName);
+  void publishPlaylist(ImmutableList<PlaylistEntry> list);
 
   // Time observation and the buffering indicator.
   void scheduleUpdate();
@@ -133,7 +143,6 @@ private:
   void hideBufferingIndicator();
 
   MediaPlayer& player_;
-  HttpClient& httpClient_;
   FileChooser& fileChooser_;
   Scheduler& scheduler_;
   WebPlayerRegistry* youtubeRegistry_ = nullptr;
@@ -142,12 +151,10 @@ private:
   Scheduler::Job periodicUpdate_;
   Scheduler::Job bufferingIndicatorTask_;
   Scheduler::Job toastTask_;
-  HttpClient::Task listRequest_;
-  Uuid remoteRequestID_ = Uuid::random();
+  // Its completions never outlive it, so they may use the model directly.
+  PlaylistLoader loader_;
   std::optional<LastPlayableSource> lastPlayableSource_;
-  std::chrono::milliseconds remoteListTimeout_{std::chrono::seconds(20)};
   std::vector<ScopedConnection> playerConnections_;
-  // Work handed to other threads or later turns checks this before touching
-  // the model.
-  std::shared_ptr<PlayerModel*> lifetime_ = std::make_shared<PlayerModel*>(this);
+  // Work handed to later turns checks this before touching the model.
+  Lifetime lifetime_;
 };

@@ -102,7 +102,7 @@ TEST_F(VelmoraAppTest, TheMenusOfferOpenMediaAndPlaybackWithLiveTitles) {
         // Nothing played yet: Play shows the replay toast.
         application.activate_action("toggle-playback");
         EXPECT_EQ(model.toastMessage.get(), "No media or URL is available. Open a file or enter a stream URL.");
-        model.play(*Url::fromFilePath(clip.string()), std::nullopt, false);
+        model.play(*Url::fromFilePath(clip.string()), std::nullopt, LiveStream::no);
         return false;
       case 1:
         seen.push_back(labels(app.menuBar()));

@@ -148,9 +148,9 @@ TEST(PlayerKeyCommandTest, HeldArrowsRampTheVolumeButSeekOnce) {
   ManualScheduler scheduler;
   ScriptedMediaPlayer player;
   ScriptedHttpClient http;
-  ScriptedFileChooser chooser;
+  ScriptedFileChooser chooser{scheduler};
   PlayerModel model{{player, http, chooser, scheduler}};
-  model.play(*Url::parse("file:///tmp/clip.mp4"), std::nullopt, false);
+  model.play(*Url::parse("file:///tmp/clip.mp4"), std::nullopt, LiveStream::no);
   model.setVolume(0.5);
 
   struct Step {

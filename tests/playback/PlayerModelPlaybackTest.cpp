@@ -44,7 +44,7 @@ protected:
 }  // namespace
 
 TEST_F(PlayerModelPlaybackTest, AVideoClipPlaysWithItsLengthAndAspect) {
-  model.play(fileURL(videoClip), std::nullopt, false);
+  model.play(fileURL(videoClip), std::nullopt, LiveStream::no);
   EXPECT_TRUE(model.isPlaying.get());
   ASSERT_TRUE(runMainLoopUntil([&] { return model.currentTime.get() > 0.5; }));
   EXPECT_NEAR(model.duration.get(), 3.0, 0.2);
@@ -63,7 +63,7 @@ TEST_F(PlayerModelPlaybackTest, AVideoClipPlaysWithItsLengthAndAspect) {
 }
 
 TEST_F(PlayerModelPlaybackTest, AnAudioClipNeverPublishesAnAspect) {
-  model.play(fileURL(audioClip), std::nullopt, false);
+  model.play(fileURL(audioClip), std::nullopt, LiveStream::no);
   ASSERT_TRUE(runMainLoopUntil([&] { return model.currentTime.get() > 0.5; }));
   EXPECT_EQ(model.videoAspectRatio.get(), 0);
   EXPECT_FALSE(model.videoAspectMediaLoadID.get());
@@ -74,7 +74,7 @@ TEST_F(PlayerModelPlaybackTest, ALoadThatFailsEndsPlayingWithoutBuffering) {
     SCOPED_TRACE(address);
     ASSERT_TRUE(Url::parse(address));
     const Url unplayable = *Url::parse(address);
-    model.play(unplayable, std::nullopt, true);
+    model.play(unplayable, std::nullopt, LiveStream::yes);
     EXPECT_TRUE(model.isPlaying.get());
     ASSERT_TRUE(runMainLoopUntil([&] { return !model.isPlaying.get(); }));
     runMainLoopUntil([] { return false; }, 600ms);

@@ -2,8 +2,6 @@
 
 #include <memory>
 
-#include <thread>
-
 #include "support/ManualScheduler.h"
 #include "platform/Text.h"
 #include "playback/PlayerModel.h"
@@ -30,22 +28,15 @@ class PlayerModelTest : public ::testing::Test {
 protected:
   PlayerModelTest() { model.setWebPlayerRegistries(&youtube, &okVideo); }
 
-  // Lets the model's next-turn jobs and timers run for `duration`.
+  // Lets the model's next-turn jobs and timers run for `duration`. Background
+  // work (reading a list) runs inline here, so its answer, like a panel's,
+  // comes with the next run().
   void run(Scheduler::Duration duration = 0ms) { scheduler.advance(duration); }
-  // Lists are read on a worker thread, which posts its result back.
-  bool runUntil(const std::function<bool()>& condition) {
-    for (int attempt = 0; attempt < 5000; ++attempt) {
-      scheduler.runPending();
-      if (condition()) return true;
-      std::this_thread::sleep_for(1ms);
-    }
-    return false;
-  }
 
   ManualScheduler scheduler;
   ScriptedMediaPlayer player;
   ScriptedHttpClient http;
-  ScriptedFileChooser chooser;
+  ScriptedFileChooser chooser{scheduler};
   RecordingWebPlayer youtube;
   RecordingWebPlayer okVideo;
   PlayerModel model{{player, http, chooser, scheduler}};
@@ -77,7 +68,7 @@ TEST_F(PlayerModelTest, PlayStartsANewLoadWithItsTitle) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
     const Uuid before = model.mediaLoadID.get();
-    model.play(url(c.address), c.displayName, false);
+    model.play(url(c.address), c.displayName, LiveStream::no);
     EXPECT_EQ(model.title.get(), c.title);
     EXPECT_NE(model.mediaLoadID.get(), before);
     EXPECT_EQ(model.currentURL.get(), url(c.address));
@@ -90,7 +81,7 @@ TEST_F(PlayerModelTest, PlayStartsANewLoadWithItsTitle) {
 TEST_F(PlayerModelTest, PeriodicUpdatesPublishTimeAndTheAspectOncePerLoad) {
   player.length = 12;
   player.size = {1920, 1080};
-  model.play(url("file:///tmp/a.mp4"), std::nullopt, false);
+  model.play(url("file:///tmp/a.mp4"), std::nullopt, LiveStream::no);
   player.time = 1.5;
   run(250ms);
   EXPECT_EQ(model.currentTime.get(), 1.5);
@@ -109,7 +100,7 @@ TEST_F(PlayerModelTest, PeriodicUpdatesPublishTimeAndTheAspectOncePerLoad) {
 
   // The same video again: a new load republishes the aspect for the new id.
   player.size = {1920, 1080};
-  model.play(url("file:///tmp/a.mp4"), std::nullopt, false);
+  model.play(url("file:///tmp/a.mp4"), std::nullopt, LiveStream::no);
   EXPECT_EQ(model.videoAspectRatio.get(), 0);
   run(250ms);
   EXPECT_NEAR(model.videoAspectRatio.get(), 16.0 / 9.0, 1e-9);
@@ -117,14 +108,14 @@ TEST_F(PlayerModelTest, PeriodicUpdatesPublishTimeAndTheAspectOncePerLoad) {
 
   // Audio only: no aspect.
   player.size = {0, 0};
-  model.play(url("file:///tmp/a.mp3"), std::nullopt, false);
+  model.play(url("file:///tmp/a.mp3"), std::nullopt, LiveStream::no);
   run(1s);
   EXPECT_EQ(model.videoAspectRatio.get(), 0);
   EXPECT_FALSE(model.videoAspectMediaLoadID.get());
 }
 
 TEST_F(PlayerModelTest, AFailedLoadStopsPlayingAndNeverShowsTheIndicator) {
-  model.play(url("http://127.0.0.1:1/live.m3u8"), std::nullopt, true);
+  model.play(url("http://127.0.0.1:1/live.m3u8"), std::nullopt, LiveStream::yes);
   player.setWaiting(true);
   run(100ms);
   player.fail();
@@ -136,7 +127,7 @@ TEST_F(PlayerModelTest, AFailedLoadStopsPlayingAndNeverShowsTheIndicator) {
 }
 
 TEST_F(PlayerModelTest, TheBufferingIndicatorWaits450MillisecondsForLiveStreamsOnly) {
-  model.play(url("http://h.example.com/live.m3u8"), std::nullopt, true);
+  model.play(url("http://h.example.com/live.m3u8"), std::nullopt, LiveStream::yes);
   run();
   player.setWaiting(true);
   run(300ms);
@@ -153,7 +144,7 @@ TEST_F(PlayerModelTest, TheBufferingIndicatorWaits450MillisecondsForLiveStreamsO
   run();
   EXPECT_FALSE(model.isBuffering.get());
 
-  model.play(url("http://h.example.com/clip.mp4"), std::nullopt, false);
+  model.play(url("http://h.example.com/clip.mp4"), std::nullopt, LiveStream::no);
   player.setWaiting(true);
   run(2s);
   EXPECT_FALSE(model.isBuffering.get()) << "not for an item that is not live";
@@ -168,7 +159,7 @@ TEST_F(PlayerModelTest, SkipStaysWithinTheItemAndWorksWithoutAKnownLength) {
   } cases[] = {
       {10, 12, 5, 12}, {3, 12, -5, 0}, {3, 0, 20, 23}, {30, 0, -5, 25}, {3, 0, -5, 0},
   };
-  model.play(url("file:///tmp/a.mp4"), std::nullopt, false);
+  model.play(url("file:///tmp/a.mp4"), std::nullopt, LiveStream::no);
   for (const auto& c : cases) {
     player.time = c.time;
     player.length = c.length;
@@ -228,7 +219,7 @@ TEST_F(PlayerModelTest, ANewToastReplacesTheShownOneWithItsOwnDuration) {
 }
 
 TEST_F(PlayerModelTest, StopKeepsTheSourceForReplayAndClearingForgetsRemoteOnes) {
-  model.play(url("http://h.example.com/live.m3u8"), "News", true);
+  model.play(url("http://h.example.com/live.m3u8"), "News", LiveStream::yes);
   model.stop();
   EXPECT_EQ(model.title.get(), "Velmora");
   EXPECT_FALSE(player.hasCurrentItem());
@@ -242,17 +233,17 @@ TEST_F(PlayerModelTest, StopKeepsTheSourceForReplayAndClearingForgetsRemoteOnes)
   EXPECT_EQ(model.toastMessage.get(), "No media or URL is available. Open a file or enter a stream URL.");
   EXPECT_FALSE(player.hasCurrentItem());
 
-  model.play(url("file:///tmp/local.mp4"), "Local", false);
+  model.play(url("file:///tmp/local.mp4"), "Local", LiveStream::no);
   model.clearNetworkStream();
   model.togglePlayback();
   EXPECT_EQ(model.title.get(), "Local") << "a local file survives the clear";
 }
 
 TEST_F(PlayerModelTest, UpdateStreamTitleOnlyDuringALiveStream) {
-  model.play(url("file:///tmp/a.mp4"), "File", false);
+  model.play(url("file:///tmp/a.mp4"), "File", LiveStream::no);
   model.updateStreamTitle("Other");
   EXPECT_EQ(model.title.get(), "File");
-  model.play(url("http://h.example.com/a.m3u8"), "Live", true);
+  model.play(url("http://h.example.com/a.m3u8"), "Live", LiveStream::yes);
   model.updateStreamTitle("  Name \n");
   EXPECT_EQ(model.title.get(), "Name");
   model.updateStreamTitle("   ");
@@ -319,7 +310,7 @@ TEST_F(PlayerModelTest, OpenRemoteRoutesByKindOfAddress) {
   model.togglePlayback();
   EXPECT_TRUE(model.okVideoContent.get());
   EXPECT_EQ(model.mediaLoadID.get(), stoppedLoad);
-  model.play(url("file:///tmp/a.mp4"), std::nullopt, false);
+  model.play(url("file:///tmp/a.mp4"), std::nullopt, LiveStream::no);
   EXPECT_FALSE(model.okVideoContent.get());
 }
 
@@ -334,7 +325,8 @@ TEST_F(PlayerModelTest, OnlyTheNewestListRequestIsPublished) {
   run();
   EXPECT_TRUE(model.isLoading.get()) << "a superseded load leaves the loading state alone";
   http.answer(1, "#EXTINF:-1,Second\nrel/2\n");
-  ASSERT_TRUE(runUntil([&] { return !model.isLoading.get(); }));
+  run();
+  ASSERT_FALSE(model.isLoading.get());
   ASSERT_EQ(model.playlist->size(), 1u);
   EXPECT_EQ(model.playlist->front().name, "Second");
   EXPECT_EQ(model.playlist->front().url.absoluteString(), "http://h.example.com/rel/2");
@@ -355,7 +347,8 @@ TEST_F(PlayerModelTest, ListFailuresAreReportedOnlyWhileCurrent) {
     http.pending.clear();
     model.openRemote("http://h.example.com/list.m3u", std::nullopt);
     http.answer(0, c.body, c.status);
-    ASSERT_TRUE(runUntil([&] { return !model.isLoading.get(); }));
+    run();
+    ASSERT_FALSE(model.isLoading.get());
     EXPECT_EQ(model.errorMessage.get(), c.message);
     EXPECT_TRUE(model.playlist->empty());
     EXPECT_EQ(model.title.get(), "Velmora");
@@ -368,8 +361,6 @@ TEST_F(PlayerModelTest, ListFailuresAreReportedOnlyWhileCurrent) {
   EXPECT_FALSE(model.isLoading.get());
   http.answer(0, "http://h.example.com/1\n");
   run(100ms);
-  std::this_thread::sleep_for(20ms);
-  run();
   EXPECT_TRUE(model.playlist->empty());
   EXPECT_TRUE(model.youtubeContent.get());
 }
@@ -377,7 +368,8 @@ TEST_F(PlayerModelTest, ListFailuresAreReportedOnlyWhileCurrent) {
 TEST_F(PlayerModelTest, ALatin1ListIsRead) {
   model.openRemote("http://h.example.com/list.m3u", std::nullopt);
   http.answer(0, "#EXTINF:-1,Caf\xE9 TV\nhttp://h.example.com/1\n");
-  ASSERT_TRUE(runUntil([&] { return !model.isLoading.get(); }));
+  run();
+  ASSERT_FALSE(model.isLoading.get());
   ASSERT_EQ(model.playlist->size(), 1u);
   EXPECT_EQ(model.playlist->front().name, "Caf\u00E9 TV");
   EXPECT_EQ(model.title.get(), "IPTV Playlist");
@@ -389,13 +381,14 @@ TEST_F(PlayerModelTest, ImportAndOpenFileUseThePanels) {
   writeFile(folder / "comments.m3u", "#EXTM3U\n# nothing\n");
 
   chooser.answer = Url::fromFilePath((folder / "My List.m3u").string());
-  std::optional<std::vector<PlaylistEntry>> imported;
+  std::optional<ImmutableList<PlaylistEntry>> imported;
   bool called = false;
   model.importLocalM3U(std::nullopt, [&](auto entries) {
     imported = std::move(entries);
     called = true;
   });
-  ASSERT_TRUE(runUntil([&] { return called; }));
+  run();
+  ASSERT_TRUE(called);
   ASSERT_TRUE(imported);
   EXPECT_EQ(imported->size(), 1u);
   EXPECT_EQ(model.title.get(), "My List");
@@ -408,7 +401,8 @@ TEST_F(PlayerModelTest, ImportAndOpenFileUseThePanels) {
     imported = std::move(entries);
     called = true;
   });
-  ASSERT_TRUE(runUntil([&] { return called; }));
+  run();
+  ASSERT_TRUE(called);
   EXPECT_FALSE(imported);
   EXPECT_EQ(model.errorMessage.get(), "Could not import playlist: No playable address was found in the playlist.");
 
@@ -418,16 +412,20 @@ TEST_F(PlayerModelTest, ImportAndOpenFileUseThePanels) {
     imported = std::move(entries);
     called = true;
   });
+  EXPECT_FALSE(called) << "the panel answers, and the file is read, on later turns";
+  run();
   EXPECT_TRUE(called);
   EXPECT_EQ(model.errorMessage.get(), "Could not import playlist: The file does not exist.");
 
   chooser.answer.reset();
   model.openFile();
+  run();
   EXPECT_FALSE(player.hasCurrentItem());
   EXPECT_EQ(chooser.shown.back().title, "Choose Media to Play");
   EXPECT_EQ(chooser.shown.back().fileExtensions.size(), 18u);
   chooser.answer = Url::fromFilePath("/tmp/My Clip.mp4");
   model.openFile();
+  run();
   EXPECT_EQ(model.title.get(), "My Clip.mp4");
   EXPECT_FALSE(model.isLiveStream.get());
 }

@@ -115,11 +115,11 @@ TEST_F(PlayerSurfaceTest, TheBufferingOverlayShowsForAStalledLiveStreamAndTakesN
   TestHttpServer server;
   server.serve("/live.m3u8", {200, "", "application/vnd.apple.mpegurl", 0ms, true});
   EXPECT_FALSE(surface.bufferingOverlay().get_can_target());
-  model.play(server.url("/live.m3u8"), "Live", true);
+  model.play(server.url("/live.m3u8"), "Live", LiveStream::yes);
   ASSERT_TRUE(runMainLoopUntil([&] { return surface.bufferingOverlay().get_visible(); }));
   EXPECT_TRUE(model.isBuffering.get());
 
-  model.play(server.url("/live.m3u8"), "Not live", false);
+  model.play(server.url("/live.m3u8"), "Not live", LiveStream::no);
   settle();
   EXPECT_FALSE(surface.bufferingOverlay().get_visible());
 }

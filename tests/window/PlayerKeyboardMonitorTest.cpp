@@ -58,7 +58,7 @@ protected:
     window.set_title("Velmora");
     window.present();
     PlayerKeyboardMonitor::install(window, model);
-    model.play(*Url::parse("file:///tmp/clip.mp4"), std::nullopt, false);
+    model.play(*Url::parse("file:///tmp/clip.mp4"), std::nullopt, LiveStream::no);
   }
 
   GtkEventController* keys() {
@@ -70,7 +70,7 @@ protected:
   ManualScheduler scheduler;
   ScriptedMediaPlayer player;
   ScriptedHttpClient http;
-  ScriptedFileChooser chooser;
+  ScriptedFileChooser chooser{scheduler};
   PlayerModel model{{player, http, chooser, scheduler}};
   Gtk::Window window;
 };

@@ -98,7 +98,7 @@ protected:
   SoupHttpClient http{SoupHttpClient::Options{.keepCookies = true}};
   ManualScheduler clock;
   RecordingRevealer revealer;
-  ScriptedFileChooser chooser;
+  ScriptedFileChooser chooser{clock};
   std::unique_ptr<M3U8DownloadManager> manager;
   std::map<std::string, std::vector<JobState>> histories;
 };
