@@ -1,15 +1,21 @@
 #include "window/PlayerKeyboardMonitor.h"
 
+#include <memory>
 #include <string_view>
 
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/eventcontrollermotion.h>
 
+#include "platform/GLibPtr.h"
 #include "platform/NotificationCenter.h"
 
 namespace {
 
 constexpr const char* monitorDataKey = "velmora-player-keyboard-monitor";
+
+// The monitor cannot move (its handlers hold its address), so the object data
+// carries an owner of it.
+using MonitorData = CallbackData<std::unique_ptr<PlayerKeyboardMonitor>>;
 
 PlayerKey playerKey(guint keyval) {
   switch (keyval) {
@@ -37,17 +43,16 @@ PlayerKey playerKey(guint keyval) {
 
 }  // namespace
 
-PlayerKeyEvent PlayerKeyboardMonitor::translateKeyEvent(guint keyval, GdkModifierType state, bool isRepeat,
-                                                        bool keyWindowIsPanel, bool textHasFocus) {
+PlayerKeyEvent PlayerKeyboardMonitor::translateKeyEvent(guint keyval, GdkModifierType state, KeyPressContext context) {
   PlayerKeyEvent event;
   event.key = playerKey(keyval);
   event.modifiers.shift = (state & GDK_SHIFT_MASK) != 0;
   event.modifiers.control = (state & GDK_SUPER_MASK) != 0;
   event.modifiers.option = (state & GDK_ALT_MASK) != 0;
   event.modifiers.command = (state & GDK_CONTROL_MASK) != 0;
-  event.isRepeat = isRepeat;
-  event.keyWindowIsPanel = keyWindowIsPanel;
-  event.textHasFocus = textHasFocus;
+  event.isRepeat = context.isRepeat;
+  event.keyWindowIsPanel = context.keyWindowIsPanel;
+  event.textHasFocus = context.textHasFocus;
   return event;
 }
 
@@ -55,12 +60,12 @@ void PlayerKeyboardMonitor::install(Gtk::Window& window, PlayerModel& model) {
   GObject* object = G_OBJECT(window.gobj());
   if (g_object_get_data(object, monitorDataKey)) return;
   // Owned by the window's object data, so it goes when the window does.
-  g_object_set_data_full(object, monitorDataKey, new PlayerKeyboardMonitor(window, model), &destroy);
+  g_object_set_data_full(object, monitorDataKey,
+                         MonitorData::pass(std::make_unique<PlayerKeyboardMonitor>(InstallKey(), window, model)),
+                         &MonitorData::destroy);
 }
 
-void PlayerKeyboardMonitor::destroy(gpointer monitor) { delete static_cast<PlayerKeyboardMonitor*>(monitor); }
-
-PlayerKeyboardMonitor::PlayerKeyboardMonitor(Gtk::Window& window, PlayerModel& model)
+PlayerKeyboardMonitor::PlayerKeyboardMonitor(InstallKey, Gtk::Window& window, PlayerModel& model)
     : window_(window.gobj()), notificationObject_(&window), model_(model) {
   // Capture phase: the player keys win over the focused widget's own
   // bindings (a focused button would take Space, a list the arrows), except
@@ -92,8 +97,9 @@ PlayerKeyboardMonitor::PlayerKeyboardMonitor(Gtk::Window& window, PlayerModel& m
 
 bool PlayerKeyboardMonitor::keyPressed(guint keyval, guint keycode, Gdk::ModifierType state) {
   const bool isRepeat = !heldKeys_.insert(keycode).second;
-  const PlayerKeyEvent event = translateKeyEvent(keyval, static_cast<GdkModifierType>(state), isRepeat,
-                                                 keyWindowIsPanel(), textHasFocus());
+  const PlayerKeyEvent event =
+      translateKeyEvent(keyval, static_cast<GdkModifierType>(state),
+                        {.isRepeat = isRepeat, .keyWindowIsPanel = keyWindowIsPanel(), .textHasFocus = textHasFocus()});
   return model_.handlePlayerKey(event);
 }
 

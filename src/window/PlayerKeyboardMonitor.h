@@ -16,6 +16,12 @@
 // shows itself on it). It lives as long as the window it is installed on;
 // the model must outlive that window.
 class PlayerKeyboardMonitor {
+  // Only install() can make one: the constructor is public for
+  // std::make_unique, yet only install() builds monitors.
+  struct InstallKey {
+    explicit InstallKey() = default;
+  };
+
 public:
   // The finder window's title; while it is the key window the player keys
   // stay with it.
@@ -28,19 +34,23 @@ public:
   // nothing.
   static void install(Gtk::Window& window, PlayerModel& model);
 
+  // What a press means beyond its key and modifiers, as PlayerKeyEvent
+  // describes each flag.
+  struct KeyPressContext {
+    bool isRepeat = false;
+    bool keyWindowIsPanel = false;
+    bool textHasFocus = false;
+  };
+
   // A toolkit key press in the player's terms. Caps Lock, Num Lock and the
   // pointer buttons in `state` are not modifiers here.
-  static PlayerKeyEvent translateKeyEvent(guint keyval, GdkModifierType state, bool isRepeat, bool keyWindowIsPanel,
-                                          bool textHasFocus);
+  static PlayerKeyEvent translateKeyEvent(guint keyval, GdkModifierType state, KeyPressContext context);
 
+  PlayerKeyboardMonitor(InstallKey, Gtk::Window& window, PlayerModel& model);
   PlayerKeyboardMonitor(const PlayerKeyboardMonitor&) = delete;
   PlayerKeyboardMonitor& operator=(const PlayerKeyboardMonitor&) = delete;
 
 private:
-  PlayerKeyboardMonitor(Gtk::Window& window, PlayerModel& model);
-  ~PlayerKeyboardMonitor() = default;
-  static void destroy(gpointer monitor);
-
   bool keyPressed(guint keyval, guint keycode, Gdk::ModifierType state);
   void keyReleased(guint keycode);
   bool keyWindowIsPanel() const;

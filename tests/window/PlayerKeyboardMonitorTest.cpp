@@ -10,6 +10,7 @@
 #include <gtkmm/window.h>
 
 #include "support/ManualScheduler.h"
+#include "platform/GObjectPtr.h"
 #include "platform/NotificationCenter.h"
 #include "playback/PlayerModel.h"
 #include "support/MainLoop.h"
@@ -28,14 +29,14 @@ constexpr guint kKeycode = 45;
 
 std::vector<GtkEventController*> controllersNamed(Gtk::Window& window, std::string_view name) {
   std::vector<GtkEventController*> found;
-  GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(window.gobj()));
-  for (guint index = 0; index < g_list_model_get_n_items(controllers); ++index) {
-    auto* controller = GTK_EVENT_CONTROLLER(g_list_model_get_item(controllers, index));
-    const char* controllerName = gtk_event_controller_get_name(controller);
-    if (controllerName && name == controllerName) found.push_back(controller);
-    g_object_unref(controller);
+  const auto controllers = GObjectPtr<GListModel>::adopt(gtk_widget_observe_controllers(GTK_WIDGET(window.gobj())));
+  for (guint index = 0; index < g_list_model_get_n_items(controllers.get()); ++index) {
+    const auto controller =
+        GObjectPtr<GtkEventController>::adopt(GTK_EVENT_CONTROLLER(g_list_model_get_item(controllers.get(), index)));
+    const char* controllerName = gtk_event_controller_get_name(controller.get());
+    // The window keeps its controllers, so the pointers stay valid without this reference.
+    if (controllerName && name == controllerName) found.push_back(controller.get());
   }
-  g_object_unref(controllers);
   return found;
 }
 
@@ -107,7 +108,7 @@ TEST(PlayerKeyboardTranslationTest, KeysAndModifiersBecomePlayerTerms) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const PlayerKeyEvent event = PlayerKeyboardMonitor::translateKeyEvent(c.keyval, c.state, false, false, false);
+    const PlayerKeyEvent event = PlayerKeyboardMonitor::translateKeyEvent(c.keyval, c.state, {});
     EXPECT_EQ(event.key, c.key);
     EXPECT_EQ(event.modifiers, c.modifiers);
     EXPECT_FALSE(event.isRepeat);
@@ -115,8 +116,8 @@ TEST(PlayerKeyboardTranslationTest, KeysAndModifiersBecomePlayerTerms) {
     EXPECT_FALSE(event.textHasFocus);
   }
 
-  const PlayerKeyEvent flagged =
-      PlayerKeyboardMonitor::translateKeyEvent(GDK_KEY_space, GdkModifierType(0), true, true, true);
+  const PlayerKeyEvent flagged = PlayerKeyboardMonitor::translateKeyEvent(
+      GDK_KEY_space, GdkModifierType(0), {.isRepeat = true, .keyWindowIsPanel = true, .textHasFocus = true});
   EXPECT_TRUE(flagged.isRepeat);
   EXPECT_TRUE(flagged.keyWindowIsPanel);
   EXPECT_TRUE(flagged.textHasFocus);
