@@ -43,8 +43,9 @@ std::optional<Url> finalAddress(SoupMessage* message) {
 }  // namespace
 
 // One request from get() until it ends: answered, failed, timed out or
-// cancelled. Every GLib callback and job that may still run holds a
-// shared_ptr to it, so it outlives both its Task and its client.
+// cancelled. The send callback and a pending failure report hold a
+// shared_ptr to it, so it outlives both its Task and its client; the
+// time-out needs none, as ending or destroying the transfer cancels it.
 struct SoupHttpClient::Transfer final : HttpClient::Task::State, std::enable_shared_from_this<Transfer> {
   explicit Transfer(Scheduler& scheduler) : scheduler(scheduler) {}
 
@@ -101,13 +102,12 @@ struct SoupHttpClient::Transfer final : HttpClient::Task::State, std::enable_sha
 
   void startTimer(std::chrono::milliseconds limit) {
     if (limit.count() <= 0) return;
-    // GLib counts milliseconds in 32 bits; a longer limit waits as long as it can.
+    // The main loop counts milliseconds in 32 bits; a longer limit waits as long as it can.
     const Scheduler::Duration delay = std::min<Scheduler::Duration>(limit, Scheduler::Duration(UINT_MAX));
-    // A raw pointer is enough: end() and the destructor cancel the job.
     timeout = scheduler.schedule(delay, [this] {
       timedOut = true;
-      // The send callback then reports the time-out. Last: it may run inside
-      // this call and end the transfer.
+      // The send callback then reports the time-out. Last: soup may answer
+      // inside this call, and the completion may destroy this transfer.
       g_cancellable_cancel(cancellable.get());
     });
   }
