@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "MainLoopGapMeter.h"
 #include "V3E8Vadazoz/download/FileRevealer.h"
 #include "V3E8Vadazoz/download/M3U8DownloadManager.h"
+#include "platform/GLibPtr.h"
 #include "platform/SoupHttpClient.h"
 #include "platform/Text.h"
 #include "platform/UserDefaults.h"
@@ -85,19 +87,19 @@ int main(int argc, char** argv) {
 
   // The manager reads its folder from settings; these live in a throw-away
   // folder so the user's own settings are never read or written.
-  char* settingsFolder = g_dir_make_tmp("hls-get-XXXXXX", nullptr);
+  const GCharPtr settingsFolder(g_dir_make_tmp("hls-get-XXXXXX", nullptr));
   if (!settingsFolder) {
     std::fprintf(stderr, "hls-get: cannot make a temporary folder\n");
     return 1;
   }
   int status = 1;
   {
-    UserDefaults defaults(std::filesystem::path(settingsFolder) / "defaults.json");
+    UserDefaults defaults(std::filesystem::path(settingsFolder.get()) / "defaults.json");
     defaults.setString(M3U8DownloadManager::saveFolderKey, saveFolder.string());
     SoupHttpClient http(SoupHttpClient::Options{.keepCookies = true});
     NoFileRevealer revealer;
     M3U8DownloadManager manager({http, defaults, revealer, nullptr, Scheduler::main()});
-    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    const std::unique_ptr<GMainLoop, GLibFree<g_main_loop_unref>> loop(g_main_loop_new(nullptr, FALSE));
 
     const std::string key = url->absoluteString();
     std::optional<M3U8DownloadManager::JobState> last;
@@ -106,7 +108,7 @@ int main(int argc, char** argv) {
       if (found == jobs.end() || (last && *last == found->second)) return;
       last = found->second;
       printState(*last);
-      if (!last->isActive) g_main_loop_quit(loop);
+      if (!last->isActive) g_main_loop_quit(loop.get());
     };
     ScopedConnection connection = manager.jobs.signalChanged().connect(
         [&](const auto&, const auto& jobs) { report(jobs); });
@@ -128,10 +130,9 @@ int main(int argc, char** argv) {
 
     const auto started = Clock::now();
     manager.start(*url, name);
-    g_main_loop_run(loop);
+    g_main_loop_run(loop.get());
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     g_source_remove(sigint);
-    g_main_loop_unref(loop);
 
     if (last && last->message == "Saved") {
       status = 0;
@@ -148,7 +149,6 @@ int main(int argc, char** argv) {
                    peakResidentKilobytes());
     }
   }
-  std::filesystem::remove_all(settingsFolder, error);
-  g_free(settingsFolder);
+  std::filesystem::remove_all(settingsFolder.get(), error);
   return status;
 }

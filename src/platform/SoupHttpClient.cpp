@@ -8,25 +8,12 @@
 #include <libsoup/soup.h>
 
 #include "platform/ErrorText.h"
+#include "platform/GLibPtr.h"
 
 namespace {
 
 constexpr const char* invalidAddress = "The address is not valid.";
 constexpr const char* timedOutSentence = "The request timed out.";
-
-// Frees a GError or GBytes when the scope ends.
-struct ErrorOwner {
-  GError* error = nullptr;
-  ~ErrorOwner() {
-    if (error) g_error_free(error);
-  }
-};
-struct BytesOwner {
-  GBytes* bytes = nullptr;
-  ~BytesOwner() {
-    if (bytes) g_bytes_unref(bytes);
-  }
-};
 
 HttpClient::Result failure(HttpClient::Error::Kind kind, std::string message, int status = 0) {
   HttpClient::Result result;
@@ -36,40 +23,39 @@ HttpClient::Result failure(HttpClient::Error::Kind kind, std::string message, in
 
 // Soup only takes http and https addresses with a host; anything else it
 // would refuse with a critical warning instead of an error.
-GUri* parseWebAddress(const std::string& text) {
-  GUri* uri = g_uri_parse(text.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr);
+GUriPtr parseWebAddress(const std::string& text) {
+  GUriPtr uri(g_uri_parse(text.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr));
   if (!uri) return nullptr;
-  const char* scheme = g_uri_get_scheme(uri);
-  const char* host = g_uri_get_host(uri);
+  const char* scheme = g_uri_get_scheme(uri.get());
+  const char* host = g_uri_get_host(uri.get());
   const bool web = scheme && (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0);
-  if (!web || !host || !*host) {
-    g_uri_unref(uri);
-    return nullptr;
-  }
+  if (!web || !host || !*host) return nullptr;
   return uri;
 }
 
 std::optional<Url> finalAddress(SoupMessage* message) {
   GUri* uri = soup_message_get_uri(message);
   if (!uri) return std::nullopt;
-  char* text = g_uri_to_string(uri);
-  auto url = Url::parse(text);
-  g_free(text);
-  return url;
+  const GCharPtr text(g_uri_to_string(uri));
+  return Url::parse(text.get());
 }
 
 }  // namespace
 
 // One request from get() until it ends: answered, failed, timed out or
-// cancelled. Every GLib callback that may still run holds a shared_ptr to it,
-// so it outlives both its Task and its client.
+// cancelled. The send callback and a pending failure report hold a
+// shared_ptr to it, so it outlives both its Task and its client; the
+// time-out needs none, as ending or destroying the transfer cancels it.
 struct SoupHttpClient::Transfer final : HttpClient::Task::State, std::enable_shared_from_this<Transfer> {
+  explicit Transfer(Scheduler& scheduler) : scheduler(scheduler) {}
+
+  Scheduler& scheduler;
   SoupHttpClient* client = nullptr;
   Completion completion;
   GObjectPtr<SoupMessage> message;
   GObjectPtr<GCancellable> cancellable;
-  guint timeoutSource = 0;
-  guint failureSource = 0;
+  Scheduler::Job timeout;
+  Scheduler::Job failureReport;
   bool timedOut = false;
   bool ended = false;
 
@@ -94,60 +80,45 @@ struct SoupHttpClient::Transfer final : HttpClient::Task::State, std::enable_sha
     if (run) run(std::move(result));
   }
 
+  // Every caller holds a reference of its own, so dropping the one the
+  // failure report holds never destroys this transfer while it ends.
   void end() {
     ended = true;
     if (client) {
       client->transfers_.erase(this);
       client = nullptr;
     }
-    if (timeoutSource) g_source_remove(std::exchange(timeoutSource, 0));
-    if (failureSource) g_source_remove(std::exchange(failureSource, 0));
+    timeout.cancel();
+    failureReport.cancel();
   }
 
   // Reports `result` on a later main-loop turn.
   void finishLater(Result result) {
-    struct Pending {
-      std::shared_ptr<Transfer> transfer;
-      Result result;
-    };
-    failureSource = g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          auto* pending = static_cast<Pending*>(data);
-          // This source ends by returning; removing it from inside would free
-          // `pending` while it is in use.
-          pending->transfer->failureSource = 0;
-          pending->transfer->finish(std::move(pending->result));
-          return G_SOURCE_REMOVE;
-        },
-        new Pending{shared_from_this(), std::move(result)},
-        [](gpointer data) { delete static_cast<Pending*>(data); });
+    failureReport = scheduler.schedule(Scheduler::Duration::zero(),
+                                       [transfer = shared_from_this(), result = std::move(result)]() mutable {
+                                         transfer->finish(std::move(result));
+                                       });
   }
 
-  void startTimer(std::chrono::milliseconds timeout) {
-    if (timeout.count() <= 0) return;
-    const auto milliseconds = static_cast<guint>(std::min<std::chrono::milliseconds::rep>(timeout.count(), UINT_MAX));
-    // A raw pointer is enough: end() and the destructor remove the source.
-    timeoutSource = g_timeout_add(
-        milliseconds,
-        [](gpointer data) -> gboolean {
-          auto* transfer = static_cast<Transfer*>(data);
-          transfer->timeoutSource = 0;
-          transfer->timedOut = true;
-          // The send callback then reports the time-out.
-          g_cancellable_cancel(transfer->cancellable.get());
-          return G_SOURCE_REMOVE;
-        },
-        this);
+  void startTimer(std::chrono::milliseconds limit) {
+    if (limit.count() <= 0) return;
+    // The main loop counts milliseconds in 32 bits; a longer limit waits as long as it can.
+    const Scheduler::Duration delay = std::min<Scheduler::Duration>(limit, Scheduler::Duration(UINT_MAX));
+    timeout = scheduler.schedule(delay, [this] {
+      timedOut = true;
+      // The send callback then reports the time-out. Last: soup may answer
+      // inside this call, and the completion may destroy this transfer.
+      g_cancellable_cancel(cancellable.get());
+    });
   }
 
   static void sent(GObject* source, GAsyncResult* asyncResult, gpointer data) {
-    const std::unique_ptr<std::shared_ptr<Transfer>> holder(static_cast<std::shared_ptr<Transfer>*>(data));
+    const auto holder = CallbackData<std::shared_ptr<Transfer>>::take(data);
     Transfer& transfer = **holder;
-    ErrorOwner error;
-    BytesOwner body{soup_session_send_and_read_finish(SOUP_SESSION(source), asyncResult, &error.error)};
+    GErrorOwner error;
+    const GBytesPtr body(soup_session_send_and_read_finish(SOUP_SESSION(source), asyncResult, error.out()));
     if (transfer.ended) return;
-    transfer.finish(transfer.resultOf(body.bytes, error.error));
+    transfer.finish(transfer.resultOf(body.get(), error.get()));
   }
 
   Result resultOf(GBytes* body, const GError* error) const {
@@ -177,15 +148,15 @@ struct SoupHttpClient::Transfer final : HttpClient::Task::State, std::enable_sha
 
 SoupHttpClient::SoupHttpClient() : SoupHttpClient(Options{}) {}
 
-SoupHttpClient::SoupHttpClient(Options options) : session_(GObjectPtr<SoupSession>::adopt(soup_session_new())) {
+SoupHttpClient::SoupHttpClient(Options options)
+    : scheduler_(options.scheduler), session_(GObjectPtr<SoupSession>::adopt(soup_session_new())) {
   // Soup otherwise asks GIO's default resolver, which follows the desktop's
   // settings and the http_proxy variables. A null user agent keeps soup from
   // adding one of its own.
   g_object_set(session_.get(), "proxy-resolver", nullptr, "user-agent", nullptr, nullptr);
   if (options.keepCookies) {
-    SoupCookieJar* jar = soup_cookie_jar_new();
-    soup_session_add_feature(session_.get(), SOUP_SESSION_FEATURE(jar));
-    g_object_unref(jar);
+    const auto jar = GObjectPtr<SoupCookieJar>::adopt(soup_cookie_jar_new());
+    soup_session_add_feature(session_.get(), SOUP_SESSION_FEATURE(jar.get()));
   }
 }
 
@@ -199,18 +170,17 @@ SoupHttpClient::~SoupHttpClient() {
 }
 
 HttpClient::Task SoupHttpClient::get(Request request, Completion completion) {
-  auto transfer = std::make_shared<Transfer>();
+  auto transfer = std::make_shared<Transfer>(scheduler_);
   transfer->client = this;
   transfer->completion = std::move(completion);
   transfers_.insert(transfer.get());
 
-  GUri* uri = parseWebAddress(request.url.absoluteString());
+  const GUriPtr uri = parseWebAddress(request.url.absoluteString());
   if (!uri) {
     transfer->finishLater(failure(Error::Kind::transport, invalidAddress));
     return Task(transfer);
   }
-  transfer->message = GObjectPtr<SoupMessage>::adopt(soup_message_new_from_uri(SOUP_METHOD_GET, uri));
-  g_uri_unref(uri);
+  transfer->message = GObjectPtr<SoupMessage>::adopt(soup_message_new_from_uri(SOUP_METHOD_GET, uri.get()));
   SoupMessageHeaders* headers = soup_message_get_request_headers(transfer->message.get());
   for (const auto& [name, value] : request.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
 
@@ -218,13 +188,11 @@ HttpClient::Task SoupHttpClient::get(Request request, Completion completion) {
   transfer->startTimer(request.timeout);
   soup_session_send_and_read_async(session_.get(), transfer->message.get(), G_PRIORITY_DEFAULT,
                                    transfer->cancellable.get(), &Transfer::sent,
-                                   new std::shared_ptr<Transfer>(transfer));
+                                   CallbackData<std::shared_ptr<Transfer>>::pass(transfer));
   return Task(transfer);
 }
 
 HttpClient& HttpClient::shared() {
-  // Never destroyed: at exit the main loop is gone, and static destructors run
-  // in no order we control.
-  static SoupHttpClient* const client = new SoupHttpClient();
-  return *client;
+  static NeverDestroyed<SoupHttpClient> client;
+  return client.get();
 }

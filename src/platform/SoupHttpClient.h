@@ -4,6 +4,7 @@
 
 #include "platform/GObjectPtr.h"
 #include "platform/HttpClient.h"
+#include "platform/Scheduler.h"
 
 // libsoup stays out of this header so code that only holds a client needs
 // none of its include paths.
@@ -19,6 +20,10 @@ public:
     // Remembers, in memory, the cookies servers set and sends them back on
     // later requests of this client.
     bool keepCookies = false;
+    // Runs each request's time-out and reports a refused address on a later
+    // turn; it must outlive the client. Libsoup's own answers still arrive
+    // through the thread's main context.
+    Scheduler& scheduler = Scheduler::main();
   };
 
   SoupHttpClient();
@@ -33,6 +38,7 @@ public:
 private:
   struct Transfer;
 
+  Scheduler& scheduler_;
   GObjectPtr<SoupSession> session_;
   // Requests not yet ended; each removes itself when it ends.
   std::unordered_set<Transfer*> transfers_;

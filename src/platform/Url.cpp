@@ -4,6 +4,7 @@
 
 #include <glib.h>
 
+#include "platform/GLibPtr.h"
 #include "platform/Text.h"
 
 // The scanner below handles the common case (already clean ASCII text) with a
@@ -306,14 +307,13 @@ bool Url::appendInternationalHost(std::string_view host) {
     return false;
   }
   const std::string terminated(host);
-  gchar* ascii = g_hostname_to_ascii(terminated.c_str());
+  const GCharPtr ascii(g_hostname_to_ascii(terminated.c_str()));
   if (ascii == nullptr) return false;
-  const std::string_view converted(ascii);
+  const std::string_view converted(ascii.get());
   bool stillInternational = false;
   const bool valid = !converted.empty() && isValidRegisteredName(converted, stillInternational) &&
                      !stillInternational;
   if (valid) text_.append(converted);
-  g_free(ascii);
   return valid;
 }
 

@@ -16,6 +16,8 @@
 #include <libsoup/soup.h>
 
 #include "platform/ErrorText.h"
+#include "platform/GLibPtr.h"
+#include "platform/GObjectPtr.h"
 #include "platform/SoupHttpClient.h"
 #include "support/MainLoop.h"
 #include "support/TemporaryDirectory.h"
@@ -537,28 +539,25 @@ TEST(SoupHttpClientProxyTest, IgnoresTheProxyTheEnvironmentNames) {
   // A session left to its defaults must fail here, or this test proves nothing.
   bool defaultSessionFailed = false;
   {
-    SoupSession* session = soup_session_new();
-    SoupMessage* message = soup_message_new("GET", server.url("/direct").absoluteString().c_str());
+    const auto session = GObjectPtr<SoupSession>::adopt(soup_session_new());
+    const auto message =
+        GObjectPtr<SoupMessage>::adopt(soup_message_new("GET", server.url("/direct").absoluteString().c_str()));
     bool done = false;
     struct Outcome {
       bool* done;
       bool* failed;
     } outcome{&done, &defaultSessionFailed};
     soup_session_send_and_read_async(
-        session, message, G_PRIORITY_DEFAULT, nullptr,
+        session.get(), message.get(), G_PRIORITY_DEFAULT, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
           auto* outcome = static_cast<Outcome*>(data);
-          GError* error = nullptr;
-          GBytes* body = soup_session_send_and_read_finish(SOUP_SESSION(source), result, &error);
-          *outcome->failed = error != nullptr;
-          if (body) g_bytes_unref(body);
-          g_clear_error(&error);
+          GErrorOwner error;
+          const GBytesPtr body(soup_session_send_and_read_finish(SOUP_SESSION(source), result, error.out()));
+          *outcome->failed = static_cast<bool>(error);
           *outcome->done = true;
         },
         &outcome);
     EXPECT_TRUE(runMainLoopUntil([&] { return done; }, generousWait));
-    g_object_unref(message);
-    g_object_unref(session);
   }
   if (!defaultSessionFailed) GTEST_SKIP() << "No installed proxy resolver reads the environment.";
   EXPECT_EQ(server.requestCount("/direct"), 0);

@@ -6,6 +6,7 @@
 
 #include <glib.h>
 
+#include "platform/GLibPtr.h"
 #include "support/TemporaryDirectory.h"
 
 namespace {
@@ -21,19 +22,18 @@ void runFfmpeg(std::vector<std::string> arguments) {
   std::vector<char*> argv;
   for (auto& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  gchar* errorOutput = nullptr;
+  gchar* errorText = nullptr;
   gint waitStatus = 0;
-  GError* error = nullptr;
+  GErrorOwner error;
   const bool ran = g_spawn_sync(nullptr, argv.data(), nullptr, static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL),
-                                nullptr, nullptr, nullptr, &errorOutput, &waitStatus, &error);
+                                nullptr, nullptr, nullptr, &errorText, &waitStatus, error.out());
+  const GCharPtr errorOutput(errorText);
   std::string message;
   if (!ran) {
-    message = error ? error->message : "could not start";
-  } else if (!g_spawn_check_wait_status(waitStatus, &error)) {
-    message = std::string(error ? error->message : "failed") + ": " + (errorOutput ? errorOutput : "");
+    message = error ? error.get()->message : "could not start";
+  } else if (!g_spawn_check_wait_status(waitStatus, error.out())) {
+    message = std::string(error ? error.get()->message : "failed") + ": " + (errorOutput ? errorOutput.get() : "");
   }
-  g_clear_error(&error);
-  g_free(errorOutput);
   if (!message.empty()) throw std::runtime_error("ffmpeg: " + message);
 }
 

@@ -1,28 +1,65 @@
 #pragma once
 
+#include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/HttpClient.h"
 
-// Keeps every request until the test answers it.
+// Keeps every request until the test answers it. Like the real client, a
+// request whose Task was cancelled or destroyed never calls back, and none
+// calls back more than once.
 class ScriptedHttpClient final : public HttpClient {
+private:
+  // What a request shares with its Task. The Task keeps it alive after the
+  // test clears `pending`.
+  struct Exchange final : Task::State {
+    Completion completion;
+    bool cancelled = false;
+    bool answered = false;
+
+    void cancel() override {
+      cancelled = true;
+      // Dropped at the end of this function: what it captured may own the
+      // Task that is cancelling.
+      Completion dropped = std::move(completion);
+    }
+  };
+
 public:
   struct Pending {
     Request request;
-    Completion completion;
+    std::shared_ptr<Exchange> exchange;
+    // Whether the request's Task was cancelled or destroyed.
+    bool isCancelled() const { return exchange->cancelled; }
   };
+
   Task get(Request request, Completion completion) override {
-    pending.push_back({std::move(request), std::move(completion)});
-    return Task();
+    auto exchange = std::make_shared<Exchange>();
+    exchange->completion = std::move(completion);
+    pending.push_back({std::move(request), exchange});
+    return Task(std::move(exchange));
   }
-  void answer(std::size_t index, std::string body, int status = 200) {
+
+  // Answers request `index` with `body`, or with an HTTP error for a status
+  // outside 2xx. Returns false, calling nothing, when the request was
+  // cancelled or already answered.
+  bool answer(std::size_t index, std::string body, int status = 200) {
+    const std::shared_ptr<Exchange> exchange = pending[index].exchange;
+    if (exchange->cancelled || exchange->answered) return false;
+    exchange->answered = true;
     Result result;
     if (status / 100 == 2) {
       result.response = Response{status, Bytes(body.begin(), body.end()), pending[index].request.url};
     } else {
       result.error = Error{Error::Kind::httpStatus, "The server responded with an error.", status};
     }
-    pending[index].completion(std::move(result));
+    // Taken out first: the completion may cancel or destroy its own Task.
+    Completion completion = std::move(exchange->completion);
+    completion(std::move(result));
+    return true;
   }
+
   std::vector<Pending> pending;
 };

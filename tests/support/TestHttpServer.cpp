@@ -8,6 +8,9 @@
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
+#include "platform/GLibPtr.h"
+#include "platform/Scheduler.h"
+
 namespace {
 
 bool equalIgnoringCase(std::string_view left, std::string_view right) {
@@ -61,13 +64,17 @@ RangeKind parseRange(const char* header, goffset size, ByteRange& range) {
 }
 
 std::string contentTypeOf(const std::filesystem::path& file) {
-  gchar* type = g_content_type_guess(file.filename().c_str(), nullptr, 0, nullptr);
-  gchar* mime = type ? g_content_type_get_mime_type(type) : nullptr;
-  std::string result = mime ? mime : "application/octet-stream";
-  g_free(mime);
-  g_free(type);
-  return result;
+  const GCharPtr type(g_content_type_guess(file.filename().c_str(), nullptr, 0, nullptr));
+  const GCharPtr mime(type ? g_content_type_get_mime_type(type.get()) : nullptr);
+  return mime ? mime.get() : "application/octet-stream";
 }
+
+// The list soup_server_get_uris() returns, with the addresses in it.
+struct UriListFree {
+  void operator()(GSList* list) const { g_slist_free_full(list, reinterpret_cast<GDestroyNotify>(g_uri_unref)); }
+};
+using UriListPtr = std::unique_ptr<GSList, UriListFree>;
+using MappedFilePtr = std::unique_ptr<GMappedFile, GLibFree<g_mapped_file_unref>>;
 
 }  // namespace
 
@@ -77,12 +84,12 @@ struct TestHttpServer::HeldReply {
   TestHttpServer* server = nullptr;
   GObjectPtr<SoupServerMessage> message;
   Reply reply;
-  // The delay's timer, or the idle that releases a reply whose client left.
-  guint source = 0;
+  // The delay's timer, or the next turn's release of a reply whose client
+  // left; destroying the reply cancels it.
+  Scheduler::Job scheduled;
   gulong disconnectedHandler = 0;
 
   ~HeldReply() {
-    if (source) g_source_remove(source);
     if (disconnectedHandler) g_signal_handler_disconnect(message.get(), disconnectedHandler);
   }
 };
@@ -95,15 +102,13 @@ std::optional<std::string> TestHttpServer::Request::header(std::string_view name
 
 TestHttpServer::TestHttpServer() : server_(GObjectPtr<SoupServer>::adopt(soup_server_new(nullptr, nullptr))) {
   soup_server_add_handler(server_.get(), nullptr, &TestHttpServer::handle, this, nullptr);
-  GError* error = nullptr;
-  if (!soup_server_listen_local(server_.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error)) {
-    const std::string message = error ? error->message : "unknown error";
-    g_clear_error(&error);
+  GErrorOwner error;
+  if (!soup_server_listen_local(server_.get(), 0, SOUP_SERVER_LISTEN_IPV4_ONLY, error.out())) {
+    const std::string message = error ? error.get()->message : "unknown error";
     throw std::runtime_error("The test server could not listen: " + message);
   }
-  GSList* uris = soup_server_get_uris(server_.get());
+  const UriListPtr uris(soup_server_get_uris(server_.get()));
   if (uris) port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
-  g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
   if (port_ <= 0) throw std::runtime_error("The test server has no port.");
 }
 
@@ -171,32 +176,21 @@ void TestHttpServer::hold(SoupServerMessage* message, const Reply& reply) {
   held->reply = reply;
   // A client that gives up closes the connection and its answer is moot. The
   // release waits for the next turn: soup is still emitting on the message.
+  // Raw pointers are enough: destroying the reply cancels its job and
+  // disconnects the handler.
   held->disconnectedHandler = g_signal_connect_swapped(
       message, "disconnected", G_CALLBACK(+[](HeldReply* held) {
-        if (held->source) g_source_remove(held->source);
-        held->source = g_idle_add(
-            [](gpointer data) -> gboolean {
-              auto* held = static_cast<HeldReply*>(data);
-              held->source = 0;
-              held->server->release(held);
-              return G_SOURCE_REMOVE;
-            },
-            held);
+        held->scheduled = Scheduler::main().schedule(Scheduler::Duration::zero(),
+                                                     [held] { held->server->release(held); });
       }),
       held.get());
   if (!reply.neverAnswer) {
-    const auto milliseconds = static_cast<guint>(std::min<std::chrono::milliseconds::rep>(reply.delay.count(), UINT_MAX));
-    held->source = g_timeout_add(
-        milliseconds,
-        [](gpointer data) -> gboolean {
-          auto* held = static_cast<HeldReply*>(data);
-          held->source = 0;
-          setReply(held->message.get(), held->reply);
-          soup_server_message_unpause(held->message.get());
-          held->server->release(held);
-          return G_SOURCE_REMOVE;
-        },
-        held.get());
+    const auto delay = std::min<Scheduler::Duration>(reply.delay, Scheduler::Duration(UINT_MAX));
+    held->scheduled = Scheduler::main().schedule(delay, [held = held.get()] {
+      setReply(held->message.get(), held->reply);
+      soup_server_message_unpause(held->message.get());
+      held->server->release(held);
+    });
   }
   soup_server_message_pause(message);
   held_.push_back(std::move(held));
@@ -220,22 +214,20 @@ bool TestHttpServer::answerFromDirectory(SoupServerMessage* message, const std::
   }
   if (!folder) return false;
   while (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
-  gchar* decoded = g_uri_unescape_string(std::string(rest).c_str(), nullptr);
+  const GCharPtr decoded(g_uri_unescape_string(std::string(rest).c_str(), nullptr));
   if (!decoded) return false;
-  const std::filesystem::path relative(decoded);
-  g_free(decoded);
+  const std::filesystem::path relative(decoded.get());
   for (const auto& part : relative)
     if (part == "..") return false;
   const std::filesystem::path file = *folder / relative;
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error)) return false;
 
-  GMappedFile* mapped = g_mapped_file_new(file.c_str(), FALSE, nullptr);
+  const MappedFilePtr mapped(g_mapped_file_new(file.c_str(), FALSE, nullptr));
   if (!mapped) return false;
   // Mapped, not read: media files can be large and are sent as they are paged in.
-  GBytes* contents = g_mapped_file_get_bytes(mapped);
-  g_mapped_file_unref(mapped);
-  const auto size = static_cast<goffset>(g_bytes_get_size(contents));
+  const GBytesPtr contents(g_mapped_file_get_bytes(mapped.get()));
+  const auto size = static_cast<goffset>(g_bytes_get_size(contents.get()));
 
   SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
   soup_message_headers_replace(headers, "Accept-Ranges", "bytes");
@@ -250,18 +242,16 @@ bool TestHttpServer::answerFromDirectory(SoupServerMessage* message, const std::
       soup_server_message_set_status(message, SOUP_STATUS_PARTIAL_CONTENT, nullptr);
       soup_message_headers_set_content_range(headers, range.first, range.last, size);
       soup_message_headers_set_content_type(headers, contentTypeOf(file).c_str(), nullptr);
-      GBytes* part = g_bytes_new_from_bytes(contents, static_cast<gsize>(range.first),
-                                            static_cast<gsize>(range.last - range.first + 1));
-      soup_message_body_append_bytes(soup_server_message_get_response_body(message), part);
-      g_bytes_unref(part);
+      const GBytesPtr part(g_bytes_new_from_bytes(contents.get(), static_cast<gsize>(range.first),
+                                                  static_cast<gsize>(range.last - range.first + 1)));
+      soup_message_body_append_bytes(soup_server_message_get_response_body(message), part.get());
       break;
     }
     case RangeKind::none:
       soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
       soup_message_headers_set_content_type(headers, contentTypeOf(file).c_str(), nullptr);
-      soup_message_body_append_bytes(soup_server_message_get_response_body(message), contents);
+      soup_message_body_append_bytes(soup_server_message_get_response_body(message), contents.get());
       break;
   }
-  g_bytes_unref(contents);
   return true;
 }

@@ -1,8 +1,12 @@
 #include "V3E8Vadazoz/download/DesktopFileRevealer.h"
 
 #include <string>
+#include <utility>
 
 #include <gio/gio.h>
+
+#include "platform/GLibPtr.h"
+#include "platform/GObjectPtr.h"
 
 namespace {
 
@@ -11,12 +15,9 @@ constexpr const char* fileManagerPath = "/org/freedesktop/FileManager1";
 constexpr int callTimeoutMilliseconds = 5000;
 
 std::string fileUri(const std::filesystem::path& path) {
-  GFile* file = g_file_new_for_path(path.c_str());
-  char* uri = g_file_get_uri(file);
-  std::string text = uri ? uri : "";
-  g_free(uri);
-  g_object_unref(file);
-  return text;
+  const auto file = GObjectPtr<GFile>::adopt(g_file_new_for_path(path.c_str()));
+  const GCharPtr uri(g_file_get_uri(file.get()));
+  return uri ? uri.get() : "";
 }
 
 void launchDefault(const std::filesystem::path& folder) {
@@ -42,37 +43,30 @@ struct RevealRequest {
 }  // namespace
 
 void DesktopFileRevealer::revealFile(const std::filesystem::path& file) {
-  auto* request = new RevealRequest{fileUri(file), file.parent_path()};
   g_bus_get(
       G_BUS_TYPE_SESSION, nullptr,
       [](GObject*, GAsyncResult* result, gpointer data) {
-        auto* request = static_cast<RevealRequest*>(data);
-        GDBusConnection* connection = g_bus_get_finish(result, nullptr);
+        auto request = CallbackData<RevealRequest>::take(data);
+        const auto connection = GObjectPtr<GDBusConnection>::adopt(g_bus_get_finish(result, nullptr));
         if (!connection) {
           launchDefault(request->folder);
-          delete request;
           return;
         }
         GVariantBuilder items;
         g_variant_builder_init(&items, G_VARIANT_TYPE("as"));
         g_variant_builder_add(&items, "s", request->fileUri.c_str());
+        // The call holds its own reference to the connection.
         g_dbus_connection_call(
-            connection, fileManagerName, fileManagerPath, fileManagerName, "ShowItems",
+            connection.get(), fileManagerName, fileManagerPath, fileManagerName, "ShowItems",
             g_variant_new("(ass)", &items, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, callTimeoutMilliseconds, nullptr,
             [](GObject* source, GAsyncResult* result, gpointer data) {
-              auto* request = static_cast<RevealRequest*>(data);
-              GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
-              if (reply) {
-                g_variant_unref(reply);
-              } else {
-                launchDefault(request->folder);
-              }
-              delete request;
+              const auto request = CallbackData<RevealRequest>::take(data);
+              const GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
+              if (!reply) launchDefault(request->folder);
             },
-            request);
-        g_object_unref(connection);
+            CallbackData<RevealRequest>::pass(std::move(*request)));
       },
-      request);
+      CallbackData<RevealRequest>::pass(RevealRequest{fileUri(file), file.parent_path()}));
 }
 
 void DesktopFileRevealer::openFolder(const std::filesystem::path& folder) { launchDefault(folder); }

@@ -23,11 +23,9 @@ DownloadJob::DownloadJob(Services services, Setup setup)
       startTime_(scheduler_.now()) {}
 
 void DownloadJob::begin() {
-  std::weak_ptr<DownloadJob> weak = weak_from_this();
-  scheduler_.post([weak] {
-    const auto job = weak.lock();
-    if (!job || job->ended_) return;
-    job->fetchText(job->setup_.url, [job = job.get()](std::string text) { job->resolveMediaPlaylist(text); });
+  scheduler_.post([this, token = lifetime_.token()] {
+    if (!token || ended_) return;
+    fetchText(setup_.url, [this](std::string text) { resolveMediaPlaylist(text); });
   });
 }
 
@@ -38,9 +36,8 @@ void DownloadJob::cancel() {
   if (closing_) return;
   request_.cancel();
   wait_.cancel();
-  std::weak_ptr<DownloadJob> weak = weak_from_this();
-  scheduler_.post([weak] {
-    if (const auto job = weak.lock()) job->fail("The download was stopped.");
+  scheduler_.post([this, token = lifetime_.token()] {
+    if (token) fail("The download was stopped.");
   });
 }
 
@@ -140,10 +137,10 @@ void DownloadJob::publishProgress() {
 
 void DownloadJob::endPass() {
   if (!current_->isLive) return succeed();
-  std::weak_ptr<DownloadJob> weak = weak_from_this();
-  wait_ = scheduler_.schedule(M3U8PlaylistReader::liveRefreshDelay(current_->targetDuration), [weak] {
-    if (const auto job = weak.lock()) job->refresh();
-  });
+  wait_ = scheduler_.schedule(M3U8PlaylistReader::liveRefreshDelay(current_->targetDuration),
+                              [this, token = lifetime_.token()] {
+                                if (token) refresh();
+                              });
 }
 
 void DownloadJob::refresh() {
@@ -159,13 +156,11 @@ void DownloadJob::refresh() {
 
 void DownloadJob::succeed() {
   closing_ = true;
-  std::weak_ptr<DownloadJob> weak = weak_from_this();
-  output_->finish(scheduler_, [weak](std::optional<std::string> error) {
-    const auto job = weak.lock();
-    if (!job) return;
-    job->output_.reset();
-    if (error) return job->fail(*error);
-    job->end({1.0, "Saved", false, job->destination_, job->elapsedSeconds()}, std::nullopt);
+  output_->finish(scheduler_, [this, token = lifetime_.token()](std::optional<std::string> error) {
+    if (!token) return;
+    output_.reset();
+    if (error) return fail(*error);
+    end({1.0, "Saved", false, destination_, elapsedSeconds()}, std::nullopt);
   });
 }
 

@@ -13,6 +13,7 @@
 #include "V3E8Vadazoz/download/M3U8DownloadJobState.h"
 #include "V3E8Vadazoz/download/MediaPlaylist.h"
 #include "platform/HttpClient.h"
+#include "platform/Lifetime.h"
 #include "platform/Scheduler.h"
 
 // The work of one download, from the stream address to the written file:
@@ -91,4 +92,7 @@ private:
   long long count_ = 0;
   bool initSegmentWritten_ = false;
   bool beganLive_ = false;
+  // Lets posted work, the live wait and the file's close see whether the
+  // job still exists. Last, so it ends first.
+  Lifetime lifetime_;
 };

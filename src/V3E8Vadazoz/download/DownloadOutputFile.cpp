@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <memory>
-#include <thread>
 #include <utility>
 
 #include <fcntl.h>
@@ -12,6 +11,7 @@
 
 #include "V3E8Vadazoz/download/DownloadFileName.h"
 #include "platform/ErrorText.h"
+#include "platform/GLibPtr.h"
 
 namespace {
 
@@ -22,10 +22,9 @@ constexpr int maximumAttempts = 10000;
 }  // namespace
 
 std::string fileErrorSentence(int error) {
-  GError* gerror = g_error_new_literal(G_FILE_ERROR, g_file_error_from_errno(error), "");
-  std::string sentence = englishErrorSentence(gerror);
-  g_error_free(gerror);
-  return sentence;
+  GErrorOwner gerror;
+  g_set_error_literal(gerror.out(), G_FILE_ERROR, g_file_error_from_errno(error), "");
+  return englishErrorSentence(gerror.get());
 }
 
 DownloadOutputFile::Creation DownloadOutputFile::create(const std::filesystem::path& folder,
@@ -74,19 +73,17 @@ std::optional<std::string> DownloadOutputFile::append(const std::vector<std::uin
 
 void DownloadOutputFile::finish(Scheduler& scheduler, std::function<void(std::optional<std::string>)> completion) {
   const int descriptor = std::exchange(descriptor_, -1);
-  // Worker thread: flushes and closes one descriptor it alone owns, then
-  // hands the outcome to the main thread.
-  std::thread([descriptor, &scheduler, completion = std::move(completion)]() mutable {
-    int error = 0;
-    if (descriptor < 0) {
-      error = EBADF;
-    } else {
-      if (::fdatasync(descriptor) != 0 && errno != EINVAL && errno != EROFS) error = errno;
-      // A failed close may be a delayed write error; it is not retried.
-      if (::close(descriptor) != 0 && error == 0 && errno != EINTR) error = errno;
-    }
-    scheduler.post([error, completion = std::move(completion)] {
-      completion(error ? std::optional<std::string>(fileErrorSentence(error)) : std::nullopt);
-    });
-  }).detach();
+  scheduler.runInBackground(
+      // Worker thread: flushes and closes one descriptor it alone owns.
+      [descriptor] {
+        int error = 0;
+        if (descriptor < 0) return EBADF;
+        if (::fdatasync(descriptor) != 0 && errno != EINVAL && errno != EROFS) error = errno;
+        // A failed close may be a delayed write error; it is not retried.
+        if (::close(descriptor) != 0 && error == 0 && errno != EINTR) error = errno;
+        return error;
+      },
+      [completion = std::move(completion)](int error) {
+        completion(error ? std::optional<std::string>(fileErrorSentence(error)) : std::nullopt);
+      });
 }

@@ -36,10 +36,11 @@ public:
   // Appends all of `bytes`; the user's sentence when that fails.
   std::optional<std::string> append(const std::vector<std::uint8_t>& bytes);
 
-  // Flushes the data to the disk and closes the file on a worker thread (a
-  // long download's write-back may take a while), then calls `completion`
-  // through `scheduler` with the sentence for a failed flush or close, or
-  // nothing. The file is closed whatever `completion` does.
+  // Flushes the data to the disk and closes the file through
+  // scheduler.runInBackground (a long download's write-back may take a
+  // while), then calls `completion` on the main loop with the sentence for a
+  // failed flush or close, or nothing. The file is closed whatever
+  // `completion` does.
   void finish(Scheduler& scheduler, std::function<void(std::optional<std::string>)> completion);
 
 private:

@@ -7,6 +7,7 @@
 
 #include "V3E8Vadazoz/download/DesktopFileRevealer.h"
 #include "V3E8Vadazoz/download/DownloadJob.h"
+#include "platform/GLibPtr.h"
 #include "platform/SoupHttpClient.h"
 
 M3U8DownloadManager::M3U8DownloadManager(Services services)
@@ -26,12 +27,11 @@ M3U8DownloadManager::~M3U8DownloadManager() {
 }
 
 M3U8DownloadManager& M3U8DownloadManager::shared() {
-  // Never destroyed: at exit the main loop is gone.
-  static SoupHttpClient* const client = new SoupHttpClient(SoupHttpClient::Options{.keepCookies = true});
-  static DesktopFileRevealer* const revealer = new DesktopFileRevealer();
-  static M3U8DownloadManager* const manager =
-      new M3U8DownloadManager({*client, UserDefaults::standard(), *revealer, nullptr, Scheduler::main()});
-  return *manager;
+  static NeverDestroyed<SoupHttpClient> client(SoupHttpClient::Options{.keepCookies = true});
+  static NeverDestroyed<DesktopFileRevealer> revealer;
+  static NeverDestroyed<M3U8DownloadManager> manager(
+      Services{client.get(), UserDefaults::standard(), revealer.get(), nullptr, Scheduler::main()});
+  return manager.get();
 }
 
 std::filesystem::path M3U8DownloadManager::initialSaveFolder(const UserDefaults& defaults) {
@@ -86,13 +86,12 @@ void M3U8DownloadManager::chooseSaveFolder() {
   FileChooser::Options options{"Choose HLS Download Folder", "Choose", {}};
   options.chooseFolder = true;
   options.initialFolder = Url::fromFilePath(saveFolder.get().string());
-  std::weak_ptr<bool> alive = lifetime_;
-  fileChooser_->chooseFile(options, [this, alive](std::optional<Url> chosen) {
-    if (!chosen || alive.expired()) return;
+  fileChooser_->chooseFile(options, [this, token = lifetime_.token()](std::optional<Url> chosen) {
+    if (!chosen || !token) return;
     const auto path = chosen->filePath();
     if (!path || path->empty()) return;
-    scheduler_.post([this, alive, folder = *path] {
-      if (alive.expired()) return;
+    scheduler_.post([this, token, folder = *path] {
+      if (!token) return;
       saveFolder.set(folder);
       defaults_.setString(saveFolderKey, folder);
     });

@@ -10,6 +10,7 @@
 #include "V3E8Vadazoz/download/M3U8DownloadJobState.h"
 #include "platform/FileChooser.h"
 #include "platform/HttpClient.h"
+#include "platform/Lifetime.h"
 #include "platform/Published.h"
 #include "platform/Scheduler.h"
 #include "platform/Url.h"
@@ -74,5 +75,5 @@ private:
   Scheduler& scheduler_;
   std::map<std::string, std::shared_ptr<DownloadJob>> tasks_;
   // Lets posted work see whether the manager still exists.
-  std::shared_ptr<bool> lifetime_ = std::make_shared<bool>(true);
+  Lifetime lifetime_;
 };
