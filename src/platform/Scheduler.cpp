@@ -5,6 +5,8 @@
 
 #include <glib.h>
 
+#include "platform/GLibPtr.h"
+
 Scheduler::Job& Scheduler::Job::operator=(Job&& other) noexcept {
   if (this != &other) {
     cancel();
@@ -46,8 +48,11 @@ struct GLibJobState final : Scheduler::Job::State {
   bool isPending() const override { return sourceId != 0; }
 };
 
+using JobData = CallbackData<std::shared_ptr<GLibJobState>>;
+using PostedData = CallbackData<Scheduler::Task>;
+
 gboolean runJob(gpointer data) {
-  auto& state = **static_cast<std::shared_ptr<GLibJobState>*>(data);
+  auto& state = *JobData::peek(data);
   state.sourceId = 0;
   // The task may cancel or replace its own handle; keep it alive meanwhile.
   Scheduler::Task task = std::move(state.task);
@@ -56,35 +61,29 @@ gboolean runJob(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void releaseJob(gpointer data) { delete static_cast<std::shared_ptr<GLibJobState>*>(data); }
-
 gboolean runPosted(gpointer data) {
-  (*static_cast<Scheduler::Task*>(data))();
+  PostedData::peek(data)();
   return G_SOURCE_REMOVE;
 }
-
-void releasePosted(gpointer data) { delete static_cast<Scheduler::Task*>(data); }
 
 class MainLoopScheduler final : public Scheduler {
 public:
   Job schedule(Duration delay, Task task) override {
     auto state = std::make_shared<GLibJobState>();
     state->task = std::move(task);
-    auto* sourceReference = new std::shared_ptr<GLibJobState>(state);
-    const auto milliseconds = static_cast<guint>(std::max<Duration::rep>(0, delay.count()));
-    state->sourceId =
-        g_timeout_add_full(G_PRIORITY_DEFAULT, milliseconds, runJob, sourceReference, releaseJob);
+    // The main loop counts milliseconds in 32 bits: a longer delay waits as long as it can.
+    const auto milliseconds = static_cast<guint>(std::clamp<Duration::rep>(delay.count(), 0, G_MAXUINT));
+    state->sourceId = g_timeout_add_full(G_PRIORITY_DEFAULT, milliseconds, runJob, JobData::pass(state), &JobData::destroy);
     return Job(std::move(state));
   }
 
   void post(Task task) override {
     // The default main context: safe from any thread, and runs before idle
     // redraw work so views see coalesced changes in the same frame.
-    GSource* source = g_idle_source_new();
-    g_source_set_priority(source, G_PRIORITY_HIGH_IDLE);
-    g_source_set_callback(source, runPosted, new Task(std::move(task)), releasePosted);
-    g_source_attach(source, nullptr);
-    g_source_unref(source);
+    const GSourcePtr source(g_idle_source_new());
+    g_source_set_priority(source.get(), G_PRIORITY_HIGH_IDLE);
+    g_source_set_callback(source.get(), runPosted, PostedData::pass(std::move(task)), &PostedData::destroy);
+    g_source_attach(source.get(), nullptr);
   }
 
   TimePoint now() const override { return std::chrono::steady_clock::now(); }
@@ -95,7 +94,7 @@ protected:
     // are reused across jobs. At most one per processor at a time.
     static GThreadPool* const pool =
         g_thread_pool_new(&runBackgroundJob, this, static_cast<gint>(g_get_num_processors()), FALSE, nullptr);
-    g_thread_pool_push(pool, std::make_unique<BackgroundJob>(BackgroundJob{std::move(work), std::move(then)}).release(), nullptr);
+    g_thread_pool_push(pool, BackgroundData::pass(BackgroundJob{std::move(work), std::move(then)}), nullptr);
   }
 
 private:
@@ -104,9 +103,11 @@ private:
     Task then;
   };
 
+  using BackgroundData = CallbackData<BackgroundJob>;
+
   // Runs on a pool thread.
   static void runBackgroundJob(gpointer data, gpointer schedulerData) {
-    std::unique_ptr<BackgroundJob> job(static_cast<BackgroundJob*>(data));
+    const auto job = BackgroundData::take(data);
     job->work();
     // Whatever `work` captured goes here, off the main loop: a big list
     // takes a while to free.

@@ -14,6 +14,10 @@ namespace {
 
 constexpr const char* invalidAddress = "The address is not valid.";
 constexpr const char* timedOutSentence = "The request timed out.";
+// Small enough that one chunk is brief work for the main loop.
+constexpr gsize chunkSize = 64 * 1024;
+// The most a Content-Length may make us set aside before the bytes arrive.
+constexpr goffset maximumReservation = 64 * 1024 * 1024;
 
 HttpClient::Result failure(HttpClient::Error::Kind kind, std::string message, int status = 0) {
   HttpClient::Result result;
@@ -54,6 +58,9 @@ struct SoupHttpClient::Transfer final : HttpClient::Task::State, std::enable_sha
   Completion completion;
   GObjectPtr<SoupMessage> message;
   GObjectPtr<GCancellable> cancellable;
+  // The answer's body as soup decodes it, and what arrived of it so far.
+  GObjectPtr<GInputStream> body;
+  Bytes received;
   Scheduler::Job timeout;
   Scheduler::Job failureReport;
   bool timedOut = false;
@@ -112,16 +119,68 @@ struct SoupHttpClient::Transfer final : HttpClient::Task::State, std::enable_sha
     });
   }
 
-  static void sent(GObject* source, GAsyncResult* asyncResult, gpointer data) {
-    const auto holder = CallbackData<std::shared_ptr<Transfer>>::take(data);
+  // The body arrives in chunks, each one short work for the main loop, into
+  // one buffer sized from Content-Length where the server gives it. (Soup's
+  // own read-it-all call grows its buffer by doubling and copies it once
+  // more at the end: for a list of many megabytes, stalls of 10–20 ms.)
+  static void opened(GObject* source, GAsyncResult* asyncResult, gpointer data) {
+    auto holder = CallbackData<std::shared_ptr<Transfer>>::take(data);
     Transfer& transfer = **holder;
     GErrorOwner error;
-    const GBytesPtr body(soup_session_send_and_read_finish(SOUP_SESSION(source), asyncResult, error.out()));
+    auto stream = GObjectPtr<GInputStream>::adopt(soup_session_send_finish(SOUP_SESSION(source), asyncResult, error.out()));
     if (transfer.ended) return;
-    transfer.finish(transfer.resultOf(body.get(), error.get()));
+    if (!stream) {
+      transfer.finish(transfer.resultOf(error.get()));
+      return;
+    }
+    // An answer outside 2xx fails as it is; its body is never read.
+    if (!transfer.succeeded()) {
+      transfer.finish(transfer.resultOf(nullptr));
+      return;
+    }
+    transfer.body = std::move(stream);
+    const goffset length =
+        soup_message_headers_get_content_length(soup_message_get_response_headers(transfer.message.get()));
+    // The server's figure is only a hint, never trusted for more than a cap.
+    if (length > 0) transfer.received.reserve(static_cast<std::size_t>(std::min<goffset>(length, maximumReservation)));
+    readNextChunk(std::move(*holder));
   }
 
-  Result resultOf(GBytes* body, const GError* error) const {
+  static void readNextChunk(std::shared_ptr<Transfer> transfer) {
+    GInputStream* stream = transfer->body.get();
+    GCancellable* cancellable = transfer->cancellable.get();
+    g_input_stream_read_bytes_async(stream, chunkSize, G_PRIORITY_DEFAULT, cancellable, &Transfer::chunkRead,
+                                    CallbackData<std::shared_ptr<Transfer>>::pass(std::move(transfer)));
+  }
+
+  static void chunkRead(GObject* source, GAsyncResult* asyncResult, gpointer data) {
+    auto holder = CallbackData<std::shared_ptr<Transfer>>::take(data);
+    Transfer& transfer = **holder;
+    GErrorOwner error;
+    const GBytesPtr chunk(g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), asyncResult, error.out()));
+    if (transfer.ended) return;
+    if (!chunk) {
+      transfer.finish(transfer.resultOf(error.get()));
+      return;
+    }
+    gsize size = 0;
+    const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(chunk.get(), &size));
+    if (size == 0) {
+      transfer.finish(transfer.resultOf(nullptr));
+      return;
+    }
+    transfer.received.insert(transfer.received.end(), bytes, bytes + size);
+    readNextChunk(std::move(*holder));
+  }
+
+  bool succeeded() const {
+    const auto status = soup_message_get_status(message.get());
+    return status >= 200 && status <= 299;
+  }
+
+  // The outcome once soup has answered: `error` if it failed, else the
+  // status and, for a 2xx answer, the body received so far.
+  Result resultOf(const GError* error) {
     if (error) {
       const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
       // Soup's own I/O inactivity limit counts as a time-out as well.
@@ -134,11 +193,7 @@ struct SoupHttpClient::Transfer final : HttpClient::Task::State, std::enable_sha
     if (status < 200 || status > 299) return failure(Error::Kind::httpStatus, httpStatusSentence(status), status);
     Response response;
     response.status = status;
-    if (body) {
-      gsize size = 0;
-      const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(body, &size));
-      if (size) response.body.assign(bytes, bytes + size);
-    }
+    response.body = std::move(received);
     response.finalURL = finalAddress(message.get());
     Result result;
     result.response = std::move(response);
@@ -186,9 +241,8 @@ HttpClient::Task SoupHttpClient::get(Request request, Completion completion) {
 
   transfer->cancellable = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
   transfer->startTimer(request.timeout);
-  soup_session_send_and_read_async(session_.get(), transfer->message.get(), G_PRIORITY_DEFAULT,
-                                   transfer->cancellable.get(), &Transfer::sent,
-                                   CallbackData<std::shared_ptr<Transfer>>::pass(transfer));
+  soup_session_send_async(session_.get(), transfer->message.get(), G_PRIORITY_DEFAULT, transfer->cancellable.get(),
+                          &Transfer::opened, CallbackData<std::shared_ptr<Transfer>>::pass(transfer));
   return Task(transfer);
 }
 

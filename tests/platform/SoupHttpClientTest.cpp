@@ -137,6 +137,16 @@ INSTANTIATE_TEST_SUITE_P(Bodies, SoupHttpClientBodyTest,
                                          BodyCase{"TwentyMegabytes", [] { return randomBytes(20 * 1024 * 1024); }}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(SoupHttpClientTest, ABodyWithoutALengthArrivesWhole) {
+  // Sent chunked, with no Content-Length to size the buffer from.
+  const std::string body = randomBytes(3 * 1024 * 1024 + 17);
+  server.serve("/chunked", {.body = body, .headers = {{"Transfer-Encoding", "chunked"}}});
+  const auto result = fetch(client, requestFor(server.url("/chunked")));
+  ASSERT_TRUE(result.response) << (result.error ? result.error->message : "");
+  EXPECT_EQ(server.requests().back().path, "/chunked");
+  EXPECT_TRUE(bodyText(result) == body);
+}
+
 TEST_F(SoupHttpClientTest, CountsEvery2xxStatusAsSuccess) {
   server.serve("/created", {.status = 201, .body = "made"});
   server.serve("/empty", {.status = 204});

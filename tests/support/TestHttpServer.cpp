@@ -17,12 +17,23 @@ bool equalIgnoringCase(std::string_view left, std::string_view right) {
   return left.size() == right.size() && g_ascii_strncasecmp(left.data(), right.data(), left.size()) == 0;
 }
 
-void setReply(SoupServerMessage* message, const TestHttpServer::Reply& reply) {
-  soup_server_message_set_status(message, static_cast<guint>(reply.status), nullptr);
+using SharedReply = std::shared_ptr<const TestHttpServer::Reply>;
+
+// The body is lent to soup, not copied: a benchmark's list of many megabytes
+// would otherwise be copied on the main loop it measures. The reply stays
+// alive until soup lets go of the body, even if the path is served anew.
+void setReply(SoupServerMessage* message, const SharedReply& reply) {
+  soup_server_message_set_status(message, static_cast<guint>(reply->status), nullptr);
   SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
-  for (const auto& [name, value] : reply.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
-  soup_server_message_set_response(message, reply.contentType.c_str(), SOUP_MEMORY_COPY, reply.body.data(),
-                                   reply.body.size());
+  for (const auto& [name, value] : reply->headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+  soup_message_headers_replace(headers, "Content-Type", reply->contentType.c_str());
+  const GBytesPtr body(g_bytes_new_with_free_func(reply->body.data(), reply->body.size(),
+                                                  &CallbackData<SharedReply>::destroy,
+                                                  CallbackData<SharedReply>::pass(reply)));
+  SoupMessageBody* responseBody = soup_server_message_get_response_body(message);
+  soup_message_body_append_bytes(responseBody, body.get());
+  // Ends a chunked answer (a reply may ask for one in its headers).
+  soup_message_body_complete(responseBody);
 }
 
 struct ByteRange {
@@ -83,7 +94,7 @@ using MappedFilePtr = std::unique_ptr<GMappedFile, GLibFree<g_mapped_file_unref>
 struct TestHttpServer::HeldReply {
   TestHttpServer* server = nullptr;
   GObjectPtr<SoupServerMessage> message;
-  Reply reply;
+  SharedReply reply;
   // The delay's timer, or the next turn's release of a reply whose client
   // left; destroying the reply cancels it.
   Scheduler::Job scheduled;
@@ -128,7 +139,9 @@ Url TestHttpServer::url(std::string_view path) const {
   return *url;
 }
 
-void TestHttpServer::serve(std::string path, Reply reply) { replies_[std::move(path)] = std::move(reply); }
+void TestHttpServer::serve(std::string path, Reply reply) {
+  replies_[std::move(path)] = std::make_shared<const Reply>(std::move(reply));
+}
 
 void TestHttpServer::serveDirectory(std::string prefix, std::filesystem::path folder) {
   directories_[std::move(prefix)] = std::move(folder);
@@ -158,18 +171,18 @@ void TestHttpServer::handle(SoupServer*, SoupServerMessage* message, const char*
 
 void TestHttpServer::answer(SoupServerMessage* message, const std::string& path) {
   if (const auto found = replies_.find(path); found != replies_.end()) {
-    const Reply& reply = found->second;
-    if (reply.neverAnswer || reply.delay.count() > 0)
+    const SharedReply& reply = found->second;
+    if (reply->neverAnswer || reply->delay.count() > 0)
       hold(message, reply);
     else
       setReply(message, reply);
     return;
   }
   if (answerFromDirectory(message, path)) return;
-  setReply(message, Reply{.status = 404, .body = "Not found", .contentType = "text/plain"});
+  setReply(message, std::make_shared<const Reply>(Reply{.status = 404, .body = "Not found", .contentType = "text/plain"}));
 }
 
-void TestHttpServer::hold(SoupServerMessage* message, const Reply& reply) {
+void TestHttpServer::hold(SoupServerMessage* message, const std::shared_ptr<const Reply>& reply) {
   auto held = std::make_unique<HeldReply>();
   held->server = this;
   held->message = GObjectPtr<SoupServerMessage>::ref(message);
@@ -184,8 +197,8 @@ void TestHttpServer::hold(SoupServerMessage* message, const Reply& reply) {
                                                      [held] { held->server->release(held); });
       }),
       held.get());
-  if (!reply.neverAnswer) {
-    const auto delay = std::min<Scheduler::Duration>(reply.delay, Scheduler::Duration(UINT_MAX));
+  if (!reply->neverAnswer) {
+    const auto delay = std::min<Scheduler::Duration>(reply->delay, Scheduler::Duration(UINT_MAX));
     held->scheduled = Scheduler::main().schedule(delay, [held = held.get()] {
       setReply(held->message.get(), held->reply);
       soup_server_message_unpause(held->message.get());

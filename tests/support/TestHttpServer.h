@@ -71,13 +71,13 @@ private:
   static void handle(SoupServer* server, SoupServerMessage* message, const char* path, GHashTable* query,
                      gpointer self);
   void answer(SoupServerMessage* message, const std::string& path);
-  void hold(SoupServerMessage* message, const Reply& reply);
+  void hold(SoupServerMessage* message, const std::shared_ptr<const Reply>& reply);
   void release(HeldReply* held);
   bool answerFromDirectory(SoupServerMessage* message, const std::string& path);
 
   GObjectPtr<SoupServer> server_;
   int port_ = 0;
-  std::map<std::string, Reply> replies_;
+  std::map<std::string, std::shared_ptr<const Reply>> replies_;
   std::map<std::string, std::filesystem::path> directories_;
   std::vector<Request> requests_;
   std::list<std::unique_ptr<HeldReply>> held_;
