@@ -31,7 +31,6 @@
 #include <glibmm/main.h>
 #include <gtkmm/application.h>
 #include <gtkmm/window.h>
-#include <mpv/client.h>
 
 #include "platform/MpvMediaPlayer.h"
 #include "platform/SoupHttpClient.h"
@@ -72,12 +71,6 @@ double cpuSeconds() {
   getrusage(RUSAGE_SELF, &usage);
   const auto seconds = [](const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-std::int64_t integerProperty(mpv_handle* handle, const char* name) {
-  std::int64_t value = 0;
-  if (mpv_get_property(handle, name, MPV_FORMAT_INT64, &value) < 0) return 0;
-  return value;
 }
 
 struct Arguments {
@@ -170,9 +163,9 @@ int main(int argc, char** argv) {
       Glib::signal_timeout().connect_once(
           [&] {
             const double cpu = cpuSeconds();
-            mpv_handle* handle = session->player.handle();
-            const std::int64_t dropped =
-                integerProperty(handle, "frame-drop-count") + integerProperty(handle, "decoder-frame-drop-count");
+            const MpvMediaPlayer& player = session->player;
+            const std::int64_t dropped = player.integerProperty("frame-drop-count").value_or(0) +
+                                         player.integerProperty("decoder-frame-drop-count").value_or(0);
             std::printf("mode=%s cpu=%.2f rendered=%llu dropped=%lld paints=%llu\n", arguments->modeName, cpu,
                         static_cast<unsigned long long>(session->videoArea.videoFramesRendered()),
                         static_cast<long long>(dropped), static_cast<unsigned long long>(session->paints));

@@ -5,12 +5,16 @@
 #include <clocale>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
 #include <glib.h>
 #include <mpv/client.h>
 
+#include "platform/MpvNode.h"
+#include "platform/MpvNodeOwner.h"
 #include "platform/Scheduler.h"
 
 namespace {
@@ -28,6 +32,11 @@ enum class Observed : std::uint64_t {
   eofReached,
 };
 
+// Owns what mpv_get_property_string returns.
+struct MpvFree {
+  void operator()(char* text) const { mpv_free(text); }
+};
+
 bool flagValue(const mpv_event_property& property) {
   return property.format == MPV_FORMAT_FLAG && *static_cast<int*>(property.data) != 0;
 }
@@ -36,41 +45,30 @@ double doubleValue(const mpv_event_property& property) {
   return property.format == MPV_FORMAT_DOUBLE ? *static_cast<double*>(property.data) : 0;
 }
 
-const mpv_node* mapValue(const mpv_node& map, const char* key) {
-  if (map.format != MPV_FORMAT_NODE_MAP) return nullptr;
-  const mpv_node_list& list = *map.u.list;
-  for (int index = 0; index < list.num; ++index) {
-    if (std::strcmp(list.keys[index], key) == 0) return &list.values[index];
-  }
-  return nullptr;
-}
-
-int mapInteger(const mpv_node& map, const char* key) {
-  const mpv_node* value = mapValue(map, key);
-  if (!value) return 0;
-  if (value->format == MPV_FORMAT_INT64) return static_cast<int>(value->u.int64);
-  if (value->format == MPV_FORMAT_DOUBLE) return static_cast<int>(value->u.double_);
-  return 0;
+// A size in pixels: a whole number that fits an int, else 0.
+int pixelCount(MpvNode value) {
+  const std::int64_t count = value.integer().value_or(0);
+  return count >= std::numeric_limits<int>::min() && count <= std::numeric_limits<int>::max()
+             ? static_cast<int>(count)
+             : 0;
 }
 
 // The reply of screenshot-raw, rows copied without mpv's padding.
-std::optional<VideoFrame> frameFromScreenshot(const mpv_node& result) {
-  const mpv_node* format = mapValue(result, "format");
-  const mpv_node* data = mapValue(result, "data");
-  if (!format || format->format != MPV_FORMAT_STRING || std::strcmp(format->u.string, "bgr0") != 0) return std::nullopt;
-  if (!data || data->format != MPV_FORMAT_BYTE_ARRAY) return std::nullopt;
-  const int width = mapInteger(result, "w");
-  const int height = mapInteger(result, "h");
-  const int stride = mapInteger(result, "stride");
+std::optional<VideoFrame> frameFromScreenshot(MpvNode result) {
+  if (result["format"].string() != "bgr0") return std::nullopt;
+  const std::optional<std::span<const std::uint8_t>> bytes = result["data"].bytes();
+  if (!bytes) return std::nullopt;
+  const int width = pixelCount(result["w"]);
+  const int height = pixelCount(result["h"]);
+  const int stride = pixelCount(result["stride"]);
   const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-  if (width <= 0 || height <= 0 || static_cast<std::size_t>(stride) < rowBytes) return std::nullopt;
-  const mpv_byte_array& bytes = *data->u.ba;
-  if (bytes.size < static_cast<std::size_t>(stride) * static_cast<std::size_t>(height - 1) + rowBytes) {
+  if (width <= 0 || height <= 0 || stride < 0 || static_cast<std::size_t>(stride) < rowBytes) return std::nullopt;
+  if (bytes->size() < static_cast<std::size_t>(stride) * static_cast<std::size_t>(height - 1) + rowBytes) {
     return std::nullopt;
   }
   VideoFrame frame{width, height, static_cast<int>(rowBytes), {}};
   frame.pixels.resize(rowBytes * static_cast<std::size_t>(height));
-  const auto* source = static_cast<const std::uint8_t*>(bytes.data);
+  const std::uint8_t* source = bytes->data();
   for (int row = 0; row < height; ++row) {
     std::memcpy(frame.pixels.data() + rowBytes * static_cast<std::size_t>(row),
                 source + static_cast<std::size_t>(stride) * static_cast<std::size_t>(row), rowBytes);
@@ -101,7 +99,7 @@ void MpvMediaPlayer::HandleDeleter::operator()(mpv_handle* handle) const {
 
 MpvMediaPlayer::MpvMediaPlayer() : MpvMediaPlayer(Options{}) {}
 
-MpvMediaPlayer::MpvMediaPlayer(Options options) : wakeupState_(std::make_shared<WakeupState>()) {
+MpvMediaPlayer::MpvMediaPlayer(Options options) {
   // libmpv refuses to start unless numbers are read and written the C way.
   std::setlocale(LC_NUMERIC, "C");
   handle_.reset(mpv_create());
@@ -131,16 +129,15 @@ MpvMediaPlayer::MpvMediaPlayer(Options options) : wakeupState_(std::make_shared<
 
   if (mpv_initialize(handle_.get()) < 0) throw std::runtime_error("mpv could not be started");
   observeProperties();
-  wakeupState_->player = this;
-  mpv_set_wakeup_callback(handle_.get(), &MpvMediaPlayer::onWakeup, &wakeupState_);
-  postDrain(wakeupState_);
+  mpv_set_wakeup_callback(handle_.get(), &MainLoopWakeup::notify, wakeup_.callbackData());
+  wakeup_.post();
 }
 
 MpvMediaPlayer::~MpvMediaPlayer() {
   // mpv holds its wakeup lock while calling back, so once this returns no
-  // callback is running; sources already posted find no player and do nothing.
+  // callback is running; sources already posted find no player (the wakeup
+  // goes with it) and do nothing.
   mpv_set_wakeup_callback(handle_.get(), nullptr, nullptr);
-  wakeupState_->player = nullptr;
   for (auto& [id, grab] : pendingGrabs_) answerLater(std::move(grab.completion), std::nullopt);
 }
 
@@ -173,27 +170,8 @@ void MpvMediaPlayer::observeProperties() {
   }
 }
 
-void MpvMediaPlayer::onWakeup(void* data) {
-  postDrain(*static_cast<std::shared_ptr<WakeupState>*>(data));
-}
-
-void MpvMediaPlayer::postDrain(const std::shared_ptr<WakeupState>& state) {
-  // One pending source is enough however often mpv wakes us.
-  if (state->posted.exchange(true)) return;
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        const auto& posted = *static_cast<std::shared_ptr<WakeupState>*>(data);
-        posted->posted = false;
-        if (posted->player) posted->player->drainEvents();
-        return G_SOURCE_REMOVE;
-      },
-      new std::shared_ptr<WakeupState>(state),
-      [](gpointer data) { delete static_cast<std::shared_ptr<WakeupState>*>(data); });
-}
-
 void MpvMediaPlayer::scheduleSignals() {
-  postDrain(wakeupState_);
+  wakeup_.post();
 }
 
 void MpvMediaPlayer::drainEvents() {
@@ -297,8 +275,8 @@ void MpvMediaPlayer::handlePropertyChange(std::uint64_t id, const mpv_event_prop
       break;
     case Observed::videoParams:
       if (property.format == MPV_FORMAT_NODE) {
-        const auto& params = *static_cast<const mpv_node*>(property.data);
-        displaySize_ = {mapInteger(params, "dw"), mapInteger(params, "dh")};
+        const MpvNode params(static_cast<const mpv_node*>(property.data));
+        displaySize_ = {pixelCount(params["dw"]), pixelCount(params["dh"])};
       } else {
         displaySize_ = {};
       }
@@ -343,7 +321,7 @@ void MpvMediaPlayer::handleGrabReply(std::uint64_t id, int error, const mpv_node
   pendingGrabs_.erase(found);
   // A picture of an item replaced meanwhile is no picture of this one.
   std::optional<VideoFrame> frame;
-  if (error >= 0 && grab.entryId == currentEntryId_) frame = frameFromScreenshot(result);
+  if (error >= 0 && grab.entryId == currentEntryId_) frame = frameFromScreenshot(MpvNode(&result));
   // A failed grab has not looked at the picture; the next one may try again.
   if (!frame && lastGrabPosition_ == grab.position) lastGrabPosition_.reset();
   answerLater(std::move(grab.completion), std::move(frame));
@@ -353,15 +331,15 @@ void MpvMediaPlayer::emitPendingSignals() {
   const bool timeJumped = std::exchange(timeJumpPending_, false);
   const bool bufferingChanged = std::exchange(bufferingChangePending_, false);
   const bool statusChanged = std::exchange(statusChangePending_, false);
-  // A handler may destroy the player; the state outlives it and tells.
-  const std::shared_ptr<WakeupState> state = wakeupState_;
+  // A handler may destroy the player; the token outlives it and tells.
+  const Lifetime::Token alive = lifetime_.token();
   if (timeJumped) {
     timeJumped_.emit();
-    if (!state->player) return;
+    if (!alive) return;
   }
   if (bufferingChanged) {
     bufferingChanged_.emit();
-    if (!state->player) return;
+    if (!alive) return;
   }
   if (statusChanged) timeControlStatusChanged_.emit();
 }
@@ -417,20 +395,12 @@ void MpvMediaPlayer::replaceCurrentItem(const Url& url) {
   // the one asked for before the file starts.
   setPauseProperty(pauseRequested_);
   const char* command[] = {"loadfile", target->c_str(), "replace", nullptr};
-  mpv_node result;
-  if (mpv_command_ret(handle_.get(), command, &result) < 0) {
+  MpvNodeOwner result;
+  if (mpv_command_ret(handle_.get(), command, result.out()) < 0) {
     markFailed();
     return;
   }
-  if (result.format == MPV_FORMAT_NODE_MAP) {
-    const mpv_node_list& list = *result.u.list;
-    for (int index = 0; index < list.num; ++index) {
-      if (std::strcmp(list.keys[index], "playlist_entry_id") == 0 && list.values[index].format == MPV_FORMAT_INT64) {
-        currentEntryId_ = list.values[index].u.int64;
-      }
-    }
-  }
-  mpv_free_node_contents(&result);
+  currentEntryId_ = result.view()["playlist_entry_id"].integer();
   // Without an id no event could be matched to this item.
   if (!currentEntryId_) markFailed();
 }
@@ -501,4 +471,69 @@ void MpvMediaPlayer::setVolume(float volume) {
 void MpvMediaPlayer::setMuted(bool muted) {
   int flag = muted ? 1 : 0;
   mpv_set_property(handle_.get(), "mute", MPV_FORMAT_FLAG, &flag);
+}
+
+std::unique_ptr<MpvRenderContext> MpvMediaPlayer::createRenderContext(MpvRenderContext::GetProcAddress getProcAddress,
+                                                                      std::function<void()> onUpdate) {
+  // Nothing asks for hardware decoding, so mpv need not probe the GPU
+  // interops when a context is made (that probe prints and takes time).
+  mpv_set_property_string(handle_.get(), "gpu-hwdec-interop", "no");
+  return MpvRenderContext::create(handle_.get(), getProcAddress, std::move(onUpdate));
+}
+
+void MpvMediaPlayer::restoreVideoTrack() {
+  if (!hasItem_) return;
+  const std::optional<std::string> selected = stringProperty("vid");
+  if (selected && *selected != "no") return;
+  MpvNodeOwner tracks;
+  if (mpv_get_property(handle_.get(), "track-list", MPV_FORMAT_NODE, tracks.out()) < 0) return;
+  // The first video track that is not a cover picture.
+  std::int64_t found = 0;
+  for (const MpvNode track : tracks.view().items()) {
+    if (track["type"].string() == "video" && track["albumart"].flag() != true) {
+      found = track["id"].integer().value_or(0);
+      if (found != 0) break;
+    }
+  }
+  if (found > 0) mpv_set_property(handle_.get(), "vid", MPV_FORMAT_INT64, &found);
+}
+
+void MpvMediaPlayer::setPanscan(double panscan) { setPlacementProperty("panscan", panscan); }
+
+void MpvMediaPlayer::setVideoZoom(double zoom) { setPlacementProperty("video-zoom", zoom); }
+
+void MpvMediaPlayer::setVideoPanX(double share) { setPlacementProperty("video-pan-x", share); }
+
+void MpvMediaPlayer::setVideoPanY(double share) { setPlacementProperty("video-pan-y", share); }
+
+void MpvMediaPlayer::setPlacementProperty(const char* name, double value) {
+  // Never waited for: mpv applies a placement on its video-output thread,
+  // which may itself be waiting for the main thread to draw the pending
+  // frame (it gives up after 200 ms and drops the frame). Requests are
+  // applied in the order they are made; the replies carry nothing we need.
+  mpv_set_property_async(handle_.get(), 0, name, MPV_FORMAT_DOUBLE, &value);
+}
+
+std::optional<double> MpvMediaPlayer::doubleProperty(const char* name) const {
+  double value = 0;
+  if (mpv_get_property(handle_.get(), name, MPV_FORMAT_DOUBLE, &value) < 0) return std::nullopt;
+  return value;
+}
+
+std::optional<std::int64_t> MpvMediaPlayer::integerProperty(const char* name) const {
+  std::int64_t value = 0;
+  if (mpv_get_property(handle_.get(), name, MPV_FORMAT_INT64, &value) < 0) return std::nullopt;
+  return value;
+}
+
+std::optional<bool> MpvMediaPlayer::flagProperty(const char* name) const {
+  int value = 0;
+  if (mpv_get_property(handle_.get(), name, MPV_FORMAT_FLAG, &value) < 0) return std::nullopt;
+  return value != 0;
+}
+
+std::optional<std::string> MpvMediaPlayer::stringProperty(const char* name) const {
+  const std::unique_ptr<char, MpvFree> text(mpv_get_property_string(handle_.get(), name));
+  if (!text) return std::nullopt;
+  return std::string(text.get());
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -8,7 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/Lifetime.h"
+#include "platform/MainLoopWakeup.h"
 #include "platform/MediaPlayer.h"
+#include "platform/MpvRenderContext.h"
 #include "platform/VideoFrame.h"
 
 struct mpv_handle;
@@ -71,22 +73,38 @@ public:
   // away answer with nothing.
   void grabFrame(FrameCompletion completion);
 
-  // For the render API and for tests that read mpv's properties back. Owned
-  // by this object.
-  mpv_handle* handle() const { return handle_.get(); }
+  // Lets mpv draw this player's picture (with the "libmpv" video output)
+  // through the GL context current on the main thread now; nothing when mpv
+  // cannot draw with it. `onUpdate` runs on the main loop each time mpv has
+  // something new for the context (see MpvRenderContext::takeUpdate), never
+  // inside this call. The render context must be freed before the player.
+  std::unique_ptr<MpvRenderContext> createRenderContext(MpvRenderContext::GetProcAddress getProcAddress,
+                                                        std::function<void()> onUpdate);
+  // mpv drops the video track of an item whose picture starts (or goes on)
+  // while no render context exists. This selects the item's first video
+  // track that is no cover picture again when none is selected, so a new
+  // render context shows the picture.
+  void restoreVideoTrack();
+
+  // Where mpv places the picture in what it draws: panscan 0 fits it inside
+  // with bars, 1 fills, cut at two edges; the picture is scaled by 2^zoom
+  // about that place and moved by shares of its scaled width and height.
+  // Never waited for, and applied in the order asked.
+  void setPanscan(double panscan);
+  void setVideoZoom(double zoom);
+  void setVideoPanX(double share);
+  void setVideoPanY(double share);
+
+  // mpv's own value of a property, read back by name, for tests and
+  // benchmarks that check what reached mpv (playback reads the mirrored
+  // state above). Nothing when mpv has no such property, no value for it now,
+  // or none of that type. Views never use these.
+  std::optional<double> doubleProperty(const char* name) const;
+  std::optional<std::int64_t> integerProperty(const char* name) const;
+  std::optional<bool> flagProperty(const char* name) const;
+  std::optional<std::string> stringProperty(const char* name) const;
 
 private:
-  // Reached from mpv's wakeup callback on mpv's thread and from main-loop
-  // sources that may outlive the player: the player clears `player` when it
-  // goes away, so a late source finds nothing to do.
-  struct WakeupState {
-    std::atomic<bool> posted{false};
-    MpvMediaPlayer* player = nullptr;  // main thread only
-  };
-
-  static void onWakeup(void* data);
-  static void postDrain(const std::shared_ptr<WakeupState>& state);
-
   void setOption(const char* name, const std::string& value);
   void observeProperties();
   void drainEvents();
@@ -95,6 +113,7 @@ private:
   void handleGrabReply(std::uint64_t id, int error, const mpv_node& result);
   void emitPendingSignals();
   void setPauseProperty(bool paused);
+  void setPlacementProperty(const char* name, double value);
   void stopPlayback();
   void resetItem();
   void markFailed();
@@ -107,7 +126,11 @@ private:
   };
 
   std::unique_ptr<mpv_handle, HandleDeleter> handle_;
-  std::shared_ptr<WakeupState> wakeupState_;
+  // mpv's wakeup callback comes on mpv's thread; it drains events on the main
+  // loop, and a drain still pending after the player went does nothing.
+  MainLoopWakeup wakeup_{[this] { drainEvents(); }};
+  // Tells a drain whether a signal handler destroyed the player.
+  Lifetime lifetime_;
 
   // The item as the wrapper sees it.
   bool hasItem_ = false;

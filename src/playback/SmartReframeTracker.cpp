@@ -6,12 +6,11 @@ SmartReframeTracker::SmartReframeTracker(FaceSource& faces, std::function<double
 
 SmartReframeTracker::~SmartReframeTracker() {
   timer_.cancel();
-  ++*generation_;
 }
 
 void SmartReframeTracker::setRunning(bool running) {
   timer_.cancel();
-  ++*generation_;
+  lifetime_.renew();
   lookPending_ = false;
   running_ = running;
   if (running_) scheduleTick();
@@ -27,11 +26,8 @@ void SmartReframeTracker::scheduleTick() {
 void SmartReframeTracker::tick() {
   if (lookPending_) return;
   lookPending_ = true;
-  std::weak_ptr<int> generation = generation_;
-  const int current = *generation_;
-  faces_.findFaces([this, generation, current](std::optional<std::vector<FaceBox>> faces) {
-    auto alive = generation.lock();
-    if (!alive || *alive != current) return;
+  faces_.findFaces([this, token = lifetime_.token()](std::optional<std::vector<FaceBox>> faces) {
+    if (!token) return;
     lookPending_ = false;
     if (!faces) return;  // no new frame: the pan stays
     applyPan_(SmartReframe::nextPan(readPan_(), *faces));

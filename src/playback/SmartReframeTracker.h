@@ -1,8 +1,8 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 
+#include "platform/Lifetime.h"
 #include "platform/Scheduler.h"
 #include "playback/FaceSource.h"
 
@@ -31,6 +31,6 @@ private:
   Scheduler::Job timer_;
   bool running_ = false;
   bool lookPending_ = false;
-  // Answers of a look started before a stop or restart are dropped.
-  std::shared_ptr<int> generation_ = std::make_shared<int>(0);
+  // Renewed on every stop and restart: answers of a look started before are dropped.
+  Lifetime lifetime_;
 };

@@ -60,18 +60,18 @@ void FaceDetectionThread::detect(VideoFrame frame, Completion completion) {
   std::optional<Job> superseded;
   {
     std::lock_guard lock(mutex_);
-    superseded = std::exchange(waiting_, Job{std::move(frame), std::move(completion)});
+    superseded = std::exchange(waiting_, Job{std::move(frame), std::move(completion), lifetime_.token()});
   }
   wake_.notify_one();
-  if (superseded) answer(std::move(superseded->completion), std::nullopt);
+  if (superseded) answer(*superseded, std::nullopt);
 }
 
-void FaceDetectionThread::answer(Completion completion, std::optional<std::vector<FaceBox>> faces) {
-  // The token is checked on the main loop, where it is also dropped, so the
-  // check and the destruction never race.
-  Scheduler::main().post([alive = std::weak_ptr<int>(alive_), completion = std::move(completion),
+void FaceDetectionThread::answer(Job& job, std::optional<std::vector<FaceBox>> faces) {
+  // The token is checked on the main loop, where the detector is also
+  // destroyed, so the check and the destruction never race.
+  Scheduler::main().post([token = std::move(job.detector), completion = std::move(job.completion),
                           faces = std::move(faces)]() mutable {
-    if (alive.lock()) completion(std::move(faces));
+    if (token) completion(std::move(faces));
   });
 }
 
@@ -112,6 +112,6 @@ void FaceDetectionThread::runOnWorker() {
         // A failed detection counts as no faces.
       }
     }
-    answer(std::move(job.completion), std::move(faces));
+    answer(job, std::move(faces));
   }
 }

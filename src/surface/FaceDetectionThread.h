@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Lifetime.h"
 #include "platform/VideoFrame.h"
 #include "playback/SmartReframe.h"
 
@@ -37,18 +38,21 @@ private:
   struct Job {
     VideoFrame frame;
     Completion completion;
+    // Taken on the main thread when the frame is queued; the answer checks it
+    // on the main loop, so none runs after destruction.
+    Lifetime::Token detector;
   };
 
   void runOnWorker();
-  // Safe from either thread.
-  void answer(Completion completion, std::optional<std::vector<FaceBox>> faces);
+  // Safe from either thread: it touches nothing of this object.
+  static void answer(Job& job, std::optional<std::vector<FaceBox>> faces);
 
   std::mutex mutex_;
   std::condition_variable wake_;
   std::optional<Job> waiting_;  // guarded by mutex_
   bool stopping_ = false;       // guarded by mutex_
-  // Answers posted to the main loop check it there, so none runs after destruction.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  // Main thread only: tokens are taken from it in detect().
+  Lifetime lifetime_;
   const std::filesystem::path cascadeFile_;
   std::thread worker_;
 };

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -8,8 +7,7 @@
 #include <sigc++/sigc++.h>
 
 #include "platform/MpvMediaPlayer.h"
-
-struct mpv_render_context;
+#include "platform/MpvRenderContext.h"
 
 // Draws the picture of an MpvMediaPlayer (made with the "libmpv" video
 // output) through mpv's OpenGL render API.
@@ -63,29 +61,15 @@ protected:
   bool on_render(const Glib::RefPtr<Gdk::GLContext>& context) override;
 
 private:
-  // Reached from mpv's update callback on any thread and from main-loop
-  // sources that may outlive the area or its context: `area` is set only
-  // while a context exists, so a late source does nothing.
-  struct UpdateState {
-    std::atomic<bool> posted{false};
-    MpvVideoArea* area = nullptr;  // main thread only
-  };
-
-  struct RenderContextDeleter {
-    void operator()(mpv_render_context* context) const;
-  };
-
-  static void onUpdate(void* data);
   void createRenderContext();
   void freeRenderContext();
+  // Runs on the main loop when mpv's update callback came (on any thread),
+  // once for however many came; never after the context is freed.
   void handleUpdate();
   void skipFrame();
-  void restoreVideoTrack();
-  void setPlacementProperty(const char* name, double value);
 
   MpvMediaPlayer& player_;
-  std::unique_ptr<mpv_render_context, RenderContextDeleter> renderContext_;
-  std::shared_ptr<UpdateState> updateState_ = std::make_shared<UpdateState>();
+  std::unique_ptr<MpvRenderContext> renderContext_;
   bool aspectFill_ = false;
   PictureOffset pictureOffset_;
   std::uint64_t videoFramesRendered_ = 0;

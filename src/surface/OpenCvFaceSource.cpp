@@ -6,9 +6,9 @@ OpenCvFaceSource::OpenCvFaceSource(MpvMediaPlayer& player, std::filesystem::path
     : player_(player), detector_(std::move(cascadeFile)) {}
 
 void OpenCvFaceSource::findFaces(Completion completion) {
-  player_.grabFrame([this, alive = std::weak_ptr<int>(alive_),
+  player_.grabFrame([this, token = lifetime_.token(),
                      completion = std::move(completion)](std::optional<VideoFrame> frame) mutable {
-    if (!alive.lock()) return;
+    if (!token) return;
     // Already on the main loop, so answering here is not inside findFaces().
     if (!frame) {
       completion(std::nullopt);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <filesystem>
-#include <memory>
 
+#include "platform/Lifetime.h"
 #include "platform/MpvMediaPlayer.h"
 #include "playback/FaceSource.h"
 #include "surface/FaceDetectionThread.h"
@@ -26,6 +26,6 @@ public:
 private:
   MpvMediaPlayer& player_;
   FaceDetectionThread detector_;
-  // Frames answered after the source went away find it expired.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  // Frames answered after the source went away find it ended.
+  Lifetime lifetime_;
 };

@@ -2,38 +2,17 @@
 #include <optional>
 
 #include <gtest/gtest.h>
-#include <mpv/client.h>
 
 #include "platform/MpvMediaPlayer.h"
 #include "support/AwaitAnswer.h"
-#include "support/MainLoop.h"
 #include "support/MediaFixtures.h"
+#include "support/MpvPlayback.h"
 #include "support/TemporaryDirectory.h"
 
 namespace {
 
-using Status = MediaPlayer::TimeControlStatus;
-using namespace std::chrono_literals;
-
-// Only a safety net against a hang: every wait ends as soon as its condition holds.
-constexpr auto timeout = 30s;
-
-bool waitFor(const std::function<bool()>& condition) { return runMainLoopUntil(condition, timeout); }
-
-Url fileUrl(const std::filesystem::path& path) { return *Url::fromFilePath(path.string()); }
-
 class MpvMediaPlayerFrameTest : public testing::Test {
 protected:
-  // Plays `clip` until its first frame is on show (and mirrored: mpv may
-  // tell the picture's size after it starts playing).
-  void startPlaying(const std::filesystem::path& clip, bool hasPicture = true) {
-    player.replaceCurrentItem(fileUrl(clip));
-    player.play();
-    ASSERT_TRUE(waitFor([this, hasPicture] {
-      return player.timeControlStatus() == Status::playing && (!hasPicture || player.presentationSize().width > 0);
-    }));
-  }
-
   std::optional<VideoFrame> grab() {
     return awaitAnswer<std::optional<VideoFrame>>([this](auto completion) { player.grabFrame(completion); });
   }
@@ -44,7 +23,7 @@ protected:
 
 TEST_F(MpvMediaPlayerFrameTest, CopiesAnOddSizedPictureRowByRowWithoutPadding) {
   // 321 × 4 bytes is no multiple of mpv's row alignment, so its rows are padded.
-  startPlaying(makeColourClip(directory.path(), 2, 321, 181, "red"));
+  startPlaying(player, makeColourClip(directory.path(), 2, 321, 181, "red"));
 
   const auto frame = grab();
 
@@ -63,15 +42,9 @@ TEST_F(MpvMediaPlayerFrameTest, CopiesAnOddSizedPictureRowByRowWithoutPadding) {
 }
 
 TEST_F(MpvMediaPlayerFrameTest, HandsOutAPausedPictureOnceAndASeekedOneAgain) {
-  startPlaying(makeVideoClip(directory.path(), 3, 320, 240));
+  startPlaying(player, makeVideoClip(directory.path(), 3, 320, 240));
   ASSERT_TRUE(waitFor([this] { return player.currentTime() > 0.2; }));
-  player.pause();
-  // Once the mirrored position has caught up with mpv's, the paused position stays put.
-  ASSERT_TRUE(waitFor([this] {
-    double position = -1;
-    mpv_get_property(player.handle(), "time-pos", MPV_FORMAT_DOUBLE, &position);
-    return player.currentTime() == position;
-  }));
+  pauseAndSettle(player);
 
   const auto first = grab();
   ASSERT_TRUE(first);
@@ -87,7 +60,7 @@ TEST_F(MpvMediaPlayerFrameTest, HandsOutAPausedPictureOnceAndASeekedOneAgain) {
 TEST_F(MpvMediaPlayerFrameTest, AnswersNothingWithoutAPicture) {
   EXPECT_FALSE(grab()) << "no item";
 
-  startPlaying(makeAudioClip(directory.path(), 3), false);
+  startPlaying(player, makeAudioClip(directory.path(), 3), ClipPicture::none);
   ASSERT_TRUE(waitFor([this] { return player.currentTime() > 0.1; }));
   EXPECT_FALSE(grab()) << "audio only";
 }

@@ -7,45 +7,19 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <mpv/client.h>
 
 #include "support/MainLoop.h"
 #include "support/MediaFixtures.h"
+#include "support/MpvPlayback.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestHttpServer.h"
 
 namespace {
 
 using Status = MediaPlayer::TimeControlStatus;
-using namespace std::chrono_literals;
-
-// Only a safety net against a hang: every wait ends as soon as its condition holds.
-constexpr auto timeout = 30s;
-
-bool waitFor(const std::function<bool()>& condition) { return runMainLoopUntil(condition, timeout); }
-
-Url fileUrl(const std::filesystem::path& path) { return *Url::fromFilePath(path.string()); }
 
 // Throws (and so fails the test) when `text` is no address.
 Url url(const std::string& text) { return Url::parse(text).value(); }
-
-std::optional<double> mpvDouble(mpv_handle* handle, const char* name) {
-  double value = 0;
-  if (mpv_get_property(handle, name, MPV_FORMAT_DOUBLE, &value) < 0) return std::nullopt;
-  return value;
-}
-
-std::optional<bool> mpvFlag(mpv_handle* handle, const char* name) {
-  int value = 0;
-  if (mpv_get_property(handle, name, MPV_FORMAT_FLAG, &value) < 0) return std::nullopt;
-  return value != 0;
-}
-
-std::int64_t mpvPlaylistCount(mpv_handle* handle) {
-  std::int64_t value = -1;
-  mpv_get_property(handle, "playlist-count", MPV_FORMAT_INT64, &value);
-  return value;
-}
 
 class MpvMediaPlayerTest : public testing::Test {
 protected:
@@ -120,12 +94,12 @@ TEST_F(MpvMediaPlayerTest, PauseStopsTheRateAndReachesMpv) {
   player.pause();
   EXPECT_EQ(player.rate(), 0.0);
   EXPECT_EQ(player.timeControlStatus(), Status::paused);
-  EXPECT_EQ(mpvFlag(player.handle(), "pause"), true);
+  EXPECT_EQ(player.flagProperty("pause"), true);
   EXPECT_TRUE(waitFor([this] { return !statuses.empty() && statuses.back() == Status::paused; }));
 
   player.play();
   EXPECT_TRUE(waitFor([this] { return player.timeControlStatus() == Status::playing; }));
-  EXPECT_EQ(mpvFlag(player.handle(), "pause"), false);
+  EXPECT_EQ(player.flagProperty("pause"), false);
 }
 
 TEST_F(MpvMediaPlayerTest, PauseRequestedBeforeTheItemCarriesOverToIt) {
@@ -134,13 +108,13 @@ TEST_F(MpvMediaPlayerTest, PauseRequestedBeforeTheItemCarriesOverToIt) {
   ASSERT_TRUE(waitUntilReady());
   EXPECT_EQ(player.timeControlStatus(), Status::paused);
   EXPECT_EQ(player.rate(), 0.0);
-  EXPECT_EQ(mpvFlag(player.handle(), "pause"), true);
+  EXPECT_EQ(player.flagProperty("pause"), true);
 
   // And after a paused item is replaced, the next one is paused too.
   player.replaceCurrentItem(fileUrl(makeAudioClip(directory.path(), 2)));
   ASSERT_TRUE(waitUntilReady());
   EXPECT_EQ(player.timeControlStatus(), Status::paused);
-  EXPECT_EQ(mpvFlag(player.handle(), "pause"), true);
+  EXPECT_EQ(player.flagProperty("pause"), true);
 }
 
 TEST_F(MpvMediaPlayerTest, SeekLandsExactlyOnTheAskedTime) {
@@ -161,7 +135,7 @@ TEST_F(MpvMediaPlayerTest, EndOfTheItemDropsTheRateAndKeepsTheItem) {
   player.seek(2.5);
 
   ASSERT_TRUE(waitFor([this] { return player.rate() == 0.0; }));
-  EXPECT_EQ(mpvFlag(player.handle(), "eof-reached"), true);
+  EXPECT_EQ(player.flagProperty("eof-reached"), true);
   EXPECT_EQ(player.timeControlStatus(), Status::paused);
   EXPECT_TRUE(player.hasCurrentItem());
   EXPECT_FALSE(player.currentItemFailed());
@@ -236,7 +210,7 @@ TEST_F(MpvMediaPlayerTest, OtherSchemesNeverReachMpv) {
     EXPECT_TRUE(player.currentItemFailed());
     EXPECT_EQ(player.rate(), 0.0);
     EXPECT_EQ(player.timeControlStatus(), Status::paused);
-    EXPECT_EQ(mpvPlaylistCount(player.handle()), 0);
+    EXPECT_EQ(player.integerProperty("playlist-count"), 0);
     // The failure is announced too, on the next turn of the main loop.
     EXPECT_TRUE(waitFor([this] { return !statuses.empty(); }));
     EXPECT_EQ(statuses.back(), Status::paused);
@@ -250,8 +224,8 @@ TEST_F(MpvMediaPlayerTest, OtherSchemeReplacingAPlayingItemStopsIt) {
 
   player.replaceCurrentItem(url("av:lavfi:testsrc"));
   EXPECT_TRUE(player.currentItemFailed());
-  EXPECT_EQ(mpvPlaylistCount(player.handle()), 0);
-  EXPECT_TRUE(waitFor([this] { return mpvFlag(player.handle(), "idle-active") == true; }));
+  EXPECT_EQ(player.integerProperty("playlist-count"), 0);
+  EXPECT_TRUE(waitFor([this] { return player.flagProperty("idle-active") == true; }));
 }
 
 TEST_F(MpvMediaPlayerTest, NewItemClearsAFailureAndStaleEndsAreIgnored) {
@@ -301,7 +275,7 @@ TEST_F(MpvMediaPlayerTest, RemovingTheItemStopsPlayback) {
   EXPECT_EQ(player.duration(), 0.0);
   EXPECT_EQ(player.presentationSize(), (MediaPlayer::PresentationSize{0, 0}));
   EXPECT_TRUE(waitFor([&] { return timeJumps > jumpsBefore && statuses.back() == Status::paused; }));
-  EXPECT_TRUE(waitFor([this] { return mpvFlag(player.handle(), "idle-active") == true; }));
+  EXPECT_TRUE(waitFor([this] { return player.flagProperty("idle-active") == true; }));
 
   // Without an item a seek has nothing to act on.
   player.seek(1.0);
@@ -321,8 +295,8 @@ TEST_F(MpvMediaPlayerTest, LiveStreamHasNoDurationWhileTimeRuns) {
 
   EXPECT_EQ(player.duration(), 0.0);
   // mpv does report a length, of what it has buffered; it is not the item's.
-  EXPECT_GT(mpvDouble(player.handle(), "duration").value_or(0), 0);
-  EXPECT_EQ(mpvFlag(player.handle(), "seekable"), false);
+  EXPECT_GT(player.doubleProperty("duration").value_or(0), 0);
+  EXPECT_EQ(player.flagProperty("seekable"), false);
   EXPECT_EQ(player.presentationSize(), (MediaPlayer::PresentationSize{160, 120}));
   EXPECT_GT(server.requestCount("/live/" + playlist.filename().string()), 0);
 }
@@ -335,13 +309,13 @@ TEST_F(MpvMediaPlayerTest, VolumeAndMuteReachMpv) {
   for (const auto& entry : volumes) {
     SCOPED_TRACE(entry.volume);
     player.setVolume(entry.volume);
-    ASSERT_TRUE(mpvDouble(player.handle(), "volume"));
-    EXPECT_NEAR(*mpvDouble(player.handle(), "volume"), entry.percent, 1e-6);
+    ASSERT_TRUE(player.doubleProperty("volume"));
+    EXPECT_NEAR(*player.doubleProperty("volume"), entry.percent, 1e-6);
   }
   player.setMuted(true);
-  EXPECT_EQ(mpvFlag(player.handle(), "mute"), true);
+  EXPECT_EQ(player.flagProperty("mute"), true);
   player.setMuted(false);
-  EXPECT_EQ(mpvFlag(player.handle(), "mute"), false);
+  EXPECT_EQ(player.flagProperty("mute"), false);
 }
 
 TEST(MpvMediaPlayerLifetimeTest, DestroyingWhileMpvIsBusyIsSafe) {

@@ -9,6 +9,7 @@
 #include "playback/PlayerModel.h"
 #include "support/MainLoop.h"
 #include "support/MediaFixtures.h"
+#include "support/MpvPlayback.h"
 #include "support/ScriptedFileChooser.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestHttpServer.h"
@@ -27,8 +28,6 @@ protected:
   }
   static void TearDownTestSuite() { media.reset(); }
 
-  Url fileURL(const std::filesystem::path& path) { return *Url::fromFilePath(path.string()); }
-
   static inline std::unique_ptr<TemporaryDirectory> media;
   static inline std::filesystem::path videoClip;
   static inline std::filesystem::path audioClip;
@@ -44,7 +43,7 @@ protected:
 }  // namespace
 
 TEST_F(PlayerModelPlaybackTest, AVideoClipPlaysWithItsLengthAndAspect) {
-  model.play(fileURL(videoClip), std::nullopt, LiveStream::no);
+  model.play(fileUrl(videoClip), std::nullopt, LiveStream::no);
   EXPECT_TRUE(model.isPlaying.get());
   ASSERT_TRUE(runMainLoopUntil([&] { return model.currentTime.get() > 0.5; }));
   EXPECT_NEAR(model.duration.get(), 3.0, 0.2);
@@ -63,7 +62,7 @@ TEST_F(PlayerModelPlaybackTest, AVideoClipPlaysWithItsLengthAndAspect) {
 }
 
 TEST_F(PlayerModelPlaybackTest, AnAudioClipNeverPublishesAnAspect) {
-  model.play(fileURL(audioClip), std::nullopt, LiveStream::no);
+  model.play(fileUrl(audioClip), std::nullopt, LiveStream::no);
   ASSERT_TRUE(runMainLoopUntil([&] { return model.currentTime.get() > 0.5; }));
   EXPECT_EQ(model.videoAspectRatio.get(), 0);
   EXPECT_FALSE(model.videoAspectMediaLoadID.get());

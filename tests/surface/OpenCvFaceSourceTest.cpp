@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <mpv/client.h>
 
 #include "platform/MpvMediaPlayer.h"
 #include "platform/Scheduler.h"
@@ -16,20 +15,12 @@
 #include "support/AwaitAnswer.h"
 #include "support/MainLoop.h"
 #include "support/MediaFixtures.h"
+#include "support/MpvPlayback.h"
 #include "support/TemporaryDirectory.h"
 
 namespace {
 
-using Status = MediaPlayer::TimeControlStatus;
 using Faces = std::optional<std::vector<FaceBox>>;
-using namespace std::chrono_literals;
-
-// Only a safety net against a hang: every wait ends as soon as its condition holds.
-constexpr auto timeout = 30s;
-
-bool waitFor(const std::function<bool()>& condition) { return runMainLoopUntil(condition, timeout); }
-
-Url fileUrl(const std::filesystem::path& path) { return *Url::fromFilePath(path.string()); }
 
 // A grey picture, one byte a pixel.
 struct GreyPicture {
@@ -90,27 +81,6 @@ std::filesystem::path writeFacePicture(const std::filesystem::path& directory, i
 
 class OpenCvFaceSourceTest : public testing::Test {
 protected:
-  // Plays `clip` until its first frame is on show (and mirrored: mpv may
-  // tell the picture's size after it starts playing).
-  void startPlaying(const std::filesystem::path& clip, bool hasPicture = true) {
-    player.replaceCurrentItem(fileUrl(clip));
-    player.play();
-    ASSERT_TRUE(waitFor([this, hasPicture] {
-      return player.timeControlStatus() == Status::playing && (!hasPicture || player.presentationSize().width > 0);
-    }));
-  }
-
-  // Pauses and waits until the mirrored position has caught up with mpv's,
-  // after which it stays put.
-  void pauseAndSettle() {
-    player.pause();
-    ASSERT_TRUE(waitFor([this] {
-      double position = -1;
-      mpv_get_property(player.handle(), "time-pos", MPV_FORMAT_DOUBLE, &position);
-      return player.currentTime() == position;
-    }));
-  }
-
   Faces look(FaceSource& source) {
     return awaitAnswer<Faces>([&source](auto completion) { source.findFaces(completion); });
   }
@@ -122,9 +92,9 @@ protected:
 TEST_F(OpenCvFaceSourceTest, FindsNoFacesInAFaceFreePictureAndLooksAtAPausedOneOnce) {
   OpenCvFaceSource source(player);
   // Wider than the search width, so the frame is scaled down first.
-  startPlaying(makeColourClip(directory.path(), 3, 1280, 720, "gray"));
+  startPlaying(player, makeColourClip(directory.path(), 3, 1280, 720, "gray"));
   ASSERT_TRUE(waitFor([this] { return player.currentTime() > 0.2; }));
-  pauseAndSettle();
+  pauseAndSettle(player);
 
   const Faces first = look(source);
   ASSERT_TRUE(first) << "the paused picture had not been looked at";
@@ -135,7 +105,7 @@ TEST_F(OpenCvFaceSourceTest, FindsNoFacesInAFaceFreePictureAndLooksAtAPausedOneO
 TEST_F(OpenCvFaceSourceTest, FindsADrawnFaceWhereItIs) {
   OpenCvFaceSource source(player);
   // Wider than the search width, so the frame is scaled down first.
-  startPlaying(makeStillClip(directory.path(), 3, writeFacePicture(directory.path(), 1280, 720, 0.7)));
+  startPlaying(player, makeStillClip(directory.path(), 3, writeFacePicture(directory.path(), 1280, 720, 0.7)));
 
   const Faces faces = look(source);
 
@@ -151,7 +121,7 @@ TEST_F(OpenCvFaceSourceTest, FindsADrawnFaceWhereItIs) {
 
 TEST_F(OpenCvFaceSourceTest, AnswersNothingForAudioOnly) {
   OpenCvFaceSource source(player);
-  startPlaying(makeAudioClip(directory.path(), 3), false);
+  startPlaying(player, makeAudioClip(directory.path(), 3), ClipPicture::none);
   ASSERT_TRUE(waitFor([this] { return player.currentTime() > 0.1; }));
 
   EXPECT_FALSE(look(source));
@@ -159,7 +129,7 @@ TEST_F(OpenCvFaceSourceTest, AnswersNothingForAudioOnly) {
 
 TEST_F(OpenCvFaceSourceTest, AMissingCascadeFindsNoFacesRatherThanNoFrame) {
   OpenCvFaceSource source(player, directory / "no-such-cascade.xml");
-  startPlaying(makeStillClip(directory.path(), 3, writeFacePicture(directory.path(), 640, 360, 0.5)));
+  startPlaying(player, makeStillClip(directory.path(), 3, writeFacePicture(directory.path(), 640, 360, 0.5)));
 
   const Faces faces = look(source);
   ASSERT_TRUE(faces);
@@ -167,7 +137,7 @@ TEST_F(OpenCvFaceSourceTest, AMissingCascadeFindsNoFacesRatherThanNoFrame) {
 }
 
 TEST_F(OpenCvFaceSourceTest, ALookOfADestroyedSourceNeverAnswers) {
-  startPlaying(makeColourClip(directory.path(), 3, 320, 240, "gray"));
+  startPlaying(player, makeColourClip(directory.path(), 3, 320, 240, "gray"));
   bool lateAnswer = false;
   auto doomed = std::make_unique<OpenCvFaceSource>(player);
   const double lookedAt = player.currentTime();
@@ -188,7 +158,7 @@ TEST_F(OpenCvFaceSourceTest, TheTrackerEasesThePanBackToTheMiddleWithoutFaces) {
   OpenCvFaceSource source(player);
   double pan = 0.8;
   SmartReframeTracker tracker(source, [&] { return pan; }, [&](double next) { pan = next; }, Scheduler::main());
-  startPlaying(makeColourClip(directory.path(), 20, 320, 240, "gray"));
+  startPlaying(player, makeColourClip(directory.path(), 20, 320, 240, "gray"));
 
   tracker.setRunning(true);
 
@@ -201,7 +171,7 @@ TEST_F(OpenCvFaceSourceTest, TheTrackerPansTowardsAFaceRightOfTheMiddle) {
   double pan = 0;
   SmartReframeTracker tracker(source, [&] { return pan; }, [&](double next) { pan = next; }, Scheduler::main());
   // A face centred at 0.7 of the width asks for a pan of (0.5 − 0.7) × 2 = −0.4.
-  startPlaying(makeStillClip(directory.path(), 20, writeFacePicture(directory.path(), 640, 360, 0.7)));
+  startPlaying(player, makeStillClip(directory.path(), 20, writeFacePicture(directory.path(), 640, 360, 0.7)));
 
   tracker.setRunning(true);
 

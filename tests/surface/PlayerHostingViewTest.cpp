@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <gtkmm/window.h>
-#include <mpv/client.h>
 
 #include "support/ManualScheduler.h"
 #include "platform/MpvMediaPlayer.h"
 #include "platform/Url.h"
 #include "support/MainLoop.h"
 #include "support/MediaFixtures.h"
+#include "support/MpvPlayback.h"
 #include "support/TemporaryDirectory.h"
 #include "support/gtk/GtkTestEnvironment.h"
 #include "support/gtk/WidgetScreenshot.h"
@@ -47,13 +47,10 @@ class PlayerHostingViewTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     gtkTestApplication();
-    clipDirectory_ = new TemporaryDirectory;
-    clip_ = new std::filesystem::path(makeThreeColourClip(clipDirectory_->path(), 3, 480, 270));
+    clipDirectory_ = std::make_unique<TemporaryDirectory>();
+    clip_ = makeThreeColourClip(clipDirectory_->path(), 3, 480, 270);
   }
-  static void TearDownTestSuite() {
-    delete clip_;
-    delete clipDirectory_;
-  }
+  static void TearDownTestSuite() { clipDirectory_.reset(); }
 
   void SetUp() override {
     window.set_decorated(false);
@@ -71,7 +68,7 @@ protected:
   void openClip() {
     const auto before = area.videoFramesRendered();
     player.pause();
-    player.replaceCurrentItem(*Url::fromFilePath(clip_->string()));
+    player.replaceCurrentItem(fileUrl(clip_));
     ASSERT_TRUE(runMainLoopUntil([&] {
       return area.videoFramesRendered() > before && player.presentationSize().width > 0 &&
              view->get_width() == viewWidth && view->get_height() == viewHeight;
@@ -83,15 +80,10 @@ protected:
     return WidgetScreenshot(*view);
   }
 
-  std::string selectedVideoTrack() {
-    char* text = mpv_get_property_string(player.handle(), "vid");
-    std::string selected = text ? text : "";
-    mpv_free(text);
-    return selected;
-  }
+  std::string selectedVideoTrack() { return player.stringProperty("vid").value_or(""); }
 
-  static TemporaryDirectory* clipDirectory_;
-  static std::filesystem::path* clip_;
+  static inline std::unique_ptr<TemporaryDirectory> clipDirectory_;
+  static inline std::filesystem::path clip_;
 
   // Torn down from the bottom up: the window lets the area go, the area frees
   // its render context, then the player goes.
@@ -101,9 +93,6 @@ protected:
   Gtk::Window window;
   PlayerHostingView* view = nullptr;
 };
-
-TemporaryDirectory* PlayerHostingViewTest::clipDirectory_ = nullptr;
-std::filesystem::path* PlayerHostingViewTest::clip_ = nullptr;
 
 TEST_F(PlayerHostingViewTest, NormalShowsTheWholePicture) {
   openClip();
@@ -184,7 +173,7 @@ TEST_F(PlayerHostingViewTest, MovingThePictureWhileAFrameWaitsToBeDrawnDropsNoFr
   ScopedConnection moving = area.signalFrameReady().connect([&] {
     view->setHorizontalPan(++moves % 2 ? 0.5 : -0.5);
   });
-  player.replaceCurrentItem(*Url::fromFilePath(clip_->string()));
+  player.replaceCurrentItem(fileUrl(clip_));
   player.play();
   for (double target : {1.0, 0.2, 2.0, 0.5}) {
     ASSERT_TRUE(runMainLoopUntil([&] { return player.currentTime() > 0.3; }));
@@ -193,9 +182,7 @@ TEST_F(PlayerHostingViewTest, MovingThePictureWhileAFrameWaitsToBeDrawnDropsNoFr
     ASSERT_TRUE(runMainLoopUntil([&] { return moves > before + 2; }));
   }
   player.pause();
-  std::int64_t dropped = -1;
-  mpv_get_property(player.handle(), "frame-drop-count", MPV_FORMAT_INT64, &dropped);
-  EXPECT_EQ(dropped, 0);
+  EXPECT_EQ(player.integerProperty("frame-drop-count"), 0);
 }
 
 TEST_F(PlayerHostingViewTest, AClipPlayedAfterTheAreaMovedToANewViewShowsItsPicture) {
