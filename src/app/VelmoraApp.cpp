@@ -5,6 +5,7 @@
 #include "platform/HttpClient.h"
 #include "surface/OKVideoPlayerRegistry.h"
 #include "surface/YouTubePlayerRegistry.h"
+#include "toolkit/ApplicationStyle.h"
 #include "window/PlayerKeyboardMonitor.h"
 
 namespace {
@@ -48,6 +49,8 @@ VelmoraApp::~VelmoraApp() { shutDown(); }
 int VelmoraApp::run(int argc, char** argv) { return application_->run(argc, argv); }
 
 void VelmoraApp::startUp() {
+  // GTK is up on the display by now; every widget made from here on is styled.
+  ApplicationStyle::install();
   player_ = std::make_unique<MpvMediaPlayer>(options_.player);
   fileChooser_ = std::make_unique<NativeFileChooser>();
   model_ = std::make_unique<PlayerModel>(PlayerModel::Services{*player_, HttpClient::shared(), *fileChooser_});

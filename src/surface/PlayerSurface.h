@@ -24,8 +24,9 @@ class YouTubePlayerView;
 // belongs to the window's owner and must outlive the surface.
 //
 // The surface is opaque: a window whose content is the surface (apart from
-// its menu bar) can take the style class "velmora-player-window", which
-// leaves out the window's own background under the picture.
+// its menu bar) can take the style class "velmora-player-window" (from the
+// application style), which leaves out the window's own background under the
+// picture.
 class PlayerSurface final : public Gtk::Overlay {
 public:
   // `model`, `player` (the model's native player), `videoArea` and `faces`

@@ -17,7 +17,7 @@
 #include "support/gtk/GtkTestEnvironment.h"
 #include "support/gtk/WidgetScreenshot.h"
 #include "surface/PlayerSurface.h"
-#include "surface/PlayerSurfaceRegistry.h"
+#include "toolkit/PlayerSurfaceRegistry.h"
 
 using namespace std::chrono_literals;
 

@@ -9,10 +9,10 @@
 #include "support/MainLoop.h"
 #include "support/TestHttpServer.h"
 #include "support/gtk/GtkTestEnvironment.h"
-#include "surface/PlayerSurfaceRegistry.h"
 #include "surface/WebPageProbe.h"
 #include "surface/YouTubePlayerRegistry.h"
 #include "surface/YouTubePlayerView.h"
+#include "toolkit/PlayerSurfaceRegistry.h"
 
 using namespace std::chrono_literals;
 
