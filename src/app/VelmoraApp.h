@@ -52,8 +52,8 @@ private:
   void createMainWindow();
   void addActions();
   void buildMenus();
-  void refreshPlayItem();
-  void refreshMuteItem();
+  void refreshPlayItem(bool isPlaying);
+  void refreshMuteItem(bool isMuted);
 
   Options options_;
   Glib::RefPtr<Gtk::Application> application_;

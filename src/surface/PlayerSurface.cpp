@@ -8,6 +8,16 @@
 #include "surface/YouTubePlayerView.h"
 #include "toolkit/PlayerSurfaceRegistry.h"
 
+namespace {
+
+// Calls `handler` after each change of `field`, not for the value it has now.
+template <typename T, typename Handler>
+ScopedConnection whenChanged(Published<T>& field, Handler handler) {
+  return field.signalChanged().connect([handler = std::move(handler)](const T&, const T&) { handler(); });
+}
+
+}  // namespace
+
 PlayerSurface::PlayerSurface(PlayerModel& model, MediaPlayer& player, MpvVideoArea& videoArea, FaceSource& faces)
     : model_(model), player_(player) {
   blackGround_ = Gtk::make_managed<Gtk::Box>();
@@ -33,7 +43,27 @@ PlayerSurface::PlayerSurface(PlayerModel& model, MediaPlayer& player, MpvVideoAr
   buffering_ = makeBufferingOverlay();
   add_overlay(*buffering_);
 
-  modelConnection_ = model_.signalObjectDidChange().connect([this] { refresh(); });
+  // The surface follows only the fields it shows, not every objectDidChange
+  // (one comes each 0.25 s during playback). Those fields change in the middle
+  // of the model's operations (play() clears the web content before the
+  // player has its item; a switch of service clears one content before it
+  // sets the other), so the surface reads them once, on the next turn. Every
+  // change of the player's item comes with one of them: mediaLoadID is new
+  // with each play(), stop() clears currentURL, showWebContent sets a web
+  // content. No objectDidChange fallback is needed.
+  const auto refreshLater = [this] { scheduleRefresh(); };
+  modelConnections_.push_back(whenChanged(model_.youtubeContent, refreshLater));
+  modelConnections_.push_back(whenChanged(model_.okVideoContent, refreshLater));
+  modelConnections_.push_back(whenChanged(model_.mediaLoadID, refreshLater));
+  modelConnections_.push_back(whenChanged(model_.currentURL, refreshLater));
+  // An item given to or taken from the player without the model (as the
+  // video tests do) changes no field; the status change that follows every
+  // new or removed item tells.
+  playerConnection_ = player_.signalTimeControlStatusChanged().connect([this] { updatePlaceholder(); });
+  // Neither of these two takes a half-done operation for a stalled live
+  // stream: isBuffering is only ever set while isLiveStream holds.
+  modelConnections_.push_back(model_.isLiveStream.bind([this](bool) { updateBufferingOverlay(); }));
+  modelConnections_.push_back(model_.isBuffering.bind([this](bool) { updateBufferingOverlay(); }));
   refresh();
 }
 
@@ -55,6 +85,16 @@ void PlayerSurface::setPortraitMode(PortraitDisplayMode mode) {
 
 void PlayerSurface::setFullScreen(bool fullScreen) { nativeView_->setFillScreen(fullScreen); }
 
+void PlayerSurface::scheduleRefresh() {
+  if (refreshPending_) return;
+  refreshPending_ = true;
+  model_.scheduler().post([this, token = lifetime_.token()] {
+    if (!token) return;
+    refreshPending_ = false;
+    refresh();
+  });
+}
+
 void PlayerSurface::refresh() {
   const bool web = model_.youtubeContent.get() || model_.okVideoContent.get();
   if (web && showsNative_) {
@@ -69,7 +109,15 @@ void PlayerSurface::refresh() {
   refreshWebPlayer();
   if (showsNative_) PlayerSurfaceRegistry::shared().setSurface(*nativeView_);
   updateBlackGround();
+  updatePlaceholder();
+}
+
+void PlayerSurface::updatePlaceholder() {
+  const bool web = model_.youtubeContent.get() || model_.okVideoContent.get();
   placeholder_->set_visible(!web && !player_.hasCurrentItem());
+}
+
+void PlayerSurface::updateBufferingOverlay() {
   buffering_->set_visible(model_.isLiveStream.get() && model_.isBuffering.get());
 }
 

@@ -5,7 +5,9 @@
 #include <gtkmm/overlay.h>
 
 #include <memory>
+#include <vector>
 
+#include "platform/Lifetime.h"
 #include "platform/Published.h"
 #include "playback/PlayerModel.h"
 #include "surface/MpvVideoArea.h"
@@ -44,8 +46,11 @@ public:
   Gtk::Widget& bufferingOverlay() { return *buffering_; }
 
 private:
+  void scheduleRefresh();
   void refresh();
   void refreshWebPlayer();
+  void updatePlaceholder();
+  void updateBufferingOverlay();
   void showWebView(YouTubeHostingView& view);
   void dropYouTubePlayer();
   void dropOKVideoPlayer();
@@ -66,6 +71,9 @@ private:
   Gtk::Widget* buffering_;
   PortraitDisplayMode portraitMode_ = PortraitDisplayMode::normal;
   bool showsNative_ = true;
-  ScopedConnection modelConnection_;
+  bool refreshPending_ = false;
+  std::vector<ScopedConnection> modelConnections_;
+  ScopedConnection playerConnection_;
   ScopedConnection coverageConnection_;
+  Lifetime lifetime_;
 };
