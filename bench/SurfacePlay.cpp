@@ -40,6 +40,7 @@
 #include "surface/OpenCvFaceSource.h"
 #include "surface/PlayerSurface.h"
 #include "surface/YouTubePlayerRegistry.h"
+#include "toolkit/ApplicationStyle.h"
 
 namespace {
 
@@ -154,6 +155,8 @@ int main(int argc, char** argv) {
   int status = 0;
 
   application->signal_activate().connect([&] {
+    // As the app does at start-up: the surface's black ground and symbols.
+    ApplicationStyle::install();
     session = std::make_unique<Session>(*arguments);
     application->add_window(session->window);
     // The clock starts when the picture starts moving, not at launch.

@@ -5,6 +5,7 @@
 #include "platform/HttpClient.h"
 #include "surface/OKVideoPlayerRegistry.h"
 #include "surface/YouTubePlayerRegistry.h"
+#include "toolkit/ApplicationStyle.h"
 #include "window/PlayerKeyboardMonitor.h"
 
 namespace {
@@ -48,6 +49,8 @@ VelmoraApp::~VelmoraApp() { shutDown(); }
 int VelmoraApp::run(int argc, char** argv) { return application_->run(argc, argv); }
 
 void VelmoraApp::startUp() {
+  // GTK is up on the display by now; every widget made from here on is styled.
+  ApplicationStyle::install();
   player_ = std::make_unique<MpvMediaPlayer>(options_.player);
   fileChooser_ = std::make_unique<NativeFileChooser>();
   model_ = std::make_unique<PlayerModel>(PlayerModel::Services{*player_, HttpClient::shared(), *fileChooser_});
@@ -91,7 +94,7 @@ void VelmoraApp::shutDown() {
 void VelmoraApp::createMainWindow() {
   window_ = std::make_unique<Gtk::ApplicationWindow>();
   application_->add_window(*window_);
-  window_->set_title(model_->title.get());
+  modelConnections_.emplace_back(model_->title.bind([this](const std::string& title) { window_->set_title(title); }));
   window_->set_default_size(700, 430);
   window_->set_show_menubar(true);
 
@@ -104,8 +107,6 @@ void VelmoraApp::createMainWindow() {
   fileChooser_->setParent(window_.get());
   // The player keys and the mouse-moved notification, for the window's life.
   PlayerKeyboardMonitor::install(*window_, *model_);
-  modelConnections_.emplace_back(model_->title.signalChanged().connect(
-      [this](const std::string&, const std::string& title) { window_->set_title(title); }));
 
   // gtkmm takes a closed window out of the application without ending it;
   // closing the main window is what ends Velmora.
@@ -152,18 +153,16 @@ void VelmoraApp::buildMenus() {
   application_->set_menubar(menuBar_);
 
   // Items are rebuilt only when what they would do really changes.
-  modelConnections_.emplace_back(model_->isPlaying.signalChanged().connect([this](bool, bool) { refreshPlayItem(); }));
-  modelConnections_.emplace_back(model_->isMuted.signalChanged().connect([this](bool, bool) { refreshMuteItem(); }));
-  refreshPlayItem();
-  refreshMuteItem();
+  modelConnections_.emplace_back(model_->isPlaying.bind([this](bool isPlaying) { refreshPlayItem(isPlaying); }));
+  modelConnections_.emplace_back(model_->isMuted.bind([this](bool isMuted) { refreshMuteItem(isMuted); }));
 }
 
-void VelmoraApp::refreshPlayItem() {
+void VelmoraApp::refreshPlayItem(bool isPlaying) {
   playSection_->remove(0);
-  playSection_->insert(0, model_->isPlaying.get() ? "Pause" : "Play", "app.toggle-playback");
+  playSection_->insert(0, isPlaying ? "Pause" : "Play", "app.toggle-playback");
 }
 
-void VelmoraApp::refreshMuteItem() {
+void VelmoraApp::refreshMuteItem(bool isMuted) {
   muteSection_->remove(0);
-  muteSection_->insert(0, model_->isMuted.get() ? "Unmute" : "Mute", "app.toggle-mute");
+  muteSection_->insert(0, isMuted ? "Unmute" : "Mute", "app.toggle-mute");
 }

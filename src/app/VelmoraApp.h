@@ -13,7 +13,7 @@
 #include "playback/PlayerModel.h"
 #include "surface/OpenCvFaceSource.h"
 #include "surface/PlayerSurface.h"
-#include "window/NativeFileChooser.h"
+#include "toolkit/NativeFileChooser.h"
 
 // The application: one main window, its menus, and the one playback model of
 // the process, created at start-up and kept until exit.
@@ -52,8 +52,8 @@ private:
   void createMainWindow();
   void addActions();
   void buildMenus();
-  void refreshPlayItem();
-  void refreshMuteItem();
+  void refreshPlayItem(bool isPlaying);
+  void refreshMuteItem(bool isMuted);
 
   Options options_;
   Glib::RefPtr<Gtk::Application> application_;

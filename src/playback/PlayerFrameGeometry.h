@@ -1,19 +1,12 @@
 #pragma once
 
+#include "platform/PlayerRect.h"
 #include "playback/PortraitDisplayMode.h"
 
 // Where the picture goes in each display mode. Pure arithmetic, in the player
 // area's own coordinates with the origin at the lower left and y upwards (all
 // rectangles are vertically centred, so a view with y downwards uses the same
 // numbers).
-struct PlayerRect {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
-  bool operator==(const PlayerRect&) const = default;
-};
-
 struct PlayerFrame {
   // The crop rectangle, in the player area.
   PlayerRect crop;

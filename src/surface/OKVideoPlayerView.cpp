@@ -2,7 +2,7 @@
 
 #include "playback/ServiceHosts.h"
 #include "surface/OKVideoPlayerRegistry.h"
-#include "surface/PlayerSurfaceRegistry.h"
+#include "toolkit/PlayerSurfaceRegistry.h"
 
 namespace {
 

@@ -8,9 +8,8 @@
 #include <gtkmm/snapshot.h>
 #include <gtkmm/window.h>
 
-#include "surface/PlayerSurfaceRegistry.h"
-
 #include "platform/NotificationCenter.h"
+#include "toolkit/PlayerSurfaceRegistry.h"
 
 namespace {
 

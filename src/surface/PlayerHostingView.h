@@ -13,7 +13,7 @@
 #include "playback/SmartReframeTracker.h"
 #include "surface/MpvVideoArea.h"
 #include "surface/PlayerCropBox.h"
-#include "surface/PlayerRecordingSurface.h"
+#include "toolkit/PlayerRecordingSurface.h"
 
 // The native player: the picture on black, placed and cut per display mode.
 // It borrows the window's one video area while it exists (or is shown again

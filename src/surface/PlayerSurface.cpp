@@ -1,56 +1,25 @@
 #include "surface/PlayerSurface.h"
 
-#include <gdkmm/display.h>
-#include <gtkmm/cssprovider.h>
-#include <gtkmm/icontheme.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/spinner.h>
-#include <gtkmm/stylecontext.h>
 
 #include "surface/OKVideoPlayerView.h"
-#include "surface/PlayerSurfaceRegistry.h"
 #include "surface/YouTubePlayerView.h"
-
-// From the compiled resource bundle; registered by hand because a static
-// library's self-registering constructor would be dropped by the linker.
-extern "C" void velmora_surface_register_resource(void);
+#include "toolkit/PlayerSurfaceRegistry.h"
 
 namespace {
 
-constexpr const char* surfaceStyle = R"css(
-.velmora-surface-black { background-color: black; }
-window.velmora-player-window { background: none; }
-window.velmora-player-window > menubar { background-color: @theme_bg_color; }
-.velmora-open-media { background: none; border: none; box-shadow: none; padding: 0; }
-.velmora-open-media:hover, .velmora-open-media:active { background: none; }
-.velmora-open-media-symbol { color: white; opacity: 0.38; }
-.velmora-open-media-title { color: rgba(255, 255, 255, 0.72); font-weight: bold; font-size: 1.15em; }
-.velmora-open-media-hint { color: rgba(255, 255, 255, 0.45); font-size: 0.85em; }
-.velmora-buffering { color: rgba(255, 255, 255, 0.85); font-size: 0.85em; font-weight: 500;
-                     text-shadow: 0 1px 3px rgba(0, 0, 0, 0.9); }
-.velmora-buffering spinner { color: white; -gtk-icon-shadow: 0 1px 3px rgba(0, 0, 0, 0.9); }
-)css";
-
-// Once per display: the style and our own symbols in the icon theme.
-void installStyleOnce() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
-  velmora_surface_register_resource();
-  auto display = Gdk::Display::get_default();
-  if (!display) return;
-  auto css = Gtk::CssProvider::create();
-  css->load_from_data(surfaceStyle);
-  Gtk::StyleContext::add_provider_for_display(display, css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  Gtk::IconTheme::get_for_display(display)->add_resource_path("/org/velmora/Velmora/icons");
+// Calls `handler` after each change of `field`, not for the value it has now.
+template <typename T, typename Handler>
+ScopedConnection whenChanged(Published<T>& field, Handler handler) {
+  return field.signalChanged().connect([handler = std::move(handler)](const T&, const T&) { handler(); });
 }
 
 }  // namespace
 
 PlayerSurface::PlayerSurface(PlayerModel& model, MediaPlayer& player, MpvVideoArea& videoArea, FaceSource& faces)
     : model_(model), player_(player) {
-  installStyleOnce();
   blackGround_ = Gtk::make_managed<Gtk::Box>();
   blackGround_->add_css_class("velmora-surface-black");
   blackGround_->set_hexpand(true);
@@ -74,7 +43,27 @@ PlayerSurface::PlayerSurface(PlayerModel& model, MediaPlayer& player, MpvVideoAr
   buffering_ = makeBufferingOverlay();
   add_overlay(*buffering_);
 
-  modelConnection_ = model_.signalObjectDidChange().connect([this] { refresh(); });
+  // The surface follows only the fields it shows, not every objectDidChange
+  // (one comes each 0.25 s during playback). Those fields change in the middle
+  // of the model's operations (play() clears the web content before the
+  // player has its item; a switch of service clears one content before it
+  // sets the other), so the surface reads them once, on the next turn. Every
+  // change of the player's item comes with one of them: mediaLoadID is new
+  // with each play(), stop() clears currentURL, showWebContent sets a web
+  // content. No objectDidChange fallback is needed.
+  const auto refreshLater = [this] { scheduleRefresh(); };
+  modelConnections_.push_back(whenChanged(model_.youtubeContent, refreshLater));
+  modelConnections_.push_back(whenChanged(model_.okVideoContent, refreshLater));
+  modelConnections_.push_back(whenChanged(model_.mediaLoadID, refreshLater));
+  modelConnections_.push_back(whenChanged(model_.currentURL, refreshLater));
+  // An item given to or taken from the player without the model (as the
+  // video tests do) changes no field; the status change that follows every
+  // new or removed item tells.
+  playerConnection_ = player_.signalTimeControlStatusChanged().connect([this] { updatePlaceholder(); });
+  // Neither of these two takes a half-done operation for a stalled live
+  // stream: isBuffering is only ever set while isLiveStream holds.
+  modelConnections_.push_back(model_.isLiveStream.bind([this](bool) { updateBufferingOverlay(); }));
+  modelConnections_.push_back(model_.isBuffering.bind([this](bool) { updateBufferingOverlay(); }));
   refresh();
 }
 
@@ -96,6 +85,16 @@ void PlayerSurface::setPortraitMode(PortraitDisplayMode mode) {
 
 void PlayerSurface::setFullScreen(bool fullScreen) { nativeView_->setFillScreen(fullScreen); }
 
+void PlayerSurface::scheduleRefresh() {
+  if (refreshPending_) return;
+  refreshPending_ = true;
+  model_.scheduler().post([this, token = lifetime_.token()] {
+    if (!token) return;
+    refreshPending_ = false;
+    refresh();
+  });
+}
+
 void PlayerSurface::refresh() {
   const bool web = model_.youtubeContent.get() || model_.okVideoContent.get();
   if (web && showsNative_) {
@@ -110,7 +109,15 @@ void PlayerSurface::refresh() {
   refreshWebPlayer();
   if (showsNative_) PlayerSurfaceRegistry::shared().setSurface(*nativeView_);
   updateBlackGround();
+  updatePlaceholder();
+}
+
+void PlayerSurface::updatePlaceholder() {
+  const bool web = model_.youtubeContent.get() || model_.okVideoContent.get();
   placeholder_->set_visible(!web && !player_.hasCurrentItem());
+}
+
+void PlayerSurface::updateBufferingOverlay() {
   buffering_->set_visible(model_.isLiveStream.get() && model_.isBuffering.get());
 }
 

@@ -5,7 +5,9 @@
 #include <gtkmm/overlay.h>
 
 #include <memory>
+#include <vector>
 
+#include "platform/Lifetime.h"
 #include "platform/Published.h"
 #include "playback/PlayerModel.h"
 #include "surface/MpvVideoArea.h"
@@ -24,8 +26,9 @@ class YouTubePlayerView;
 // belongs to the window's owner and must outlive the surface.
 //
 // The surface is opaque: a window whose content is the surface (apart from
-// its menu bar) can take the style class "velmora-player-window", which
-// leaves out the window's own background under the picture.
+// its menu bar) can take the style class "velmora-player-window" (from the
+// application style), which leaves out the window's own background under the
+// picture.
 class PlayerSurface final : public Gtk::Overlay {
 public:
   // `model`, `player` (the model's native player), `videoArea` and `faces`
@@ -43,8 +46,11 @@ public:
   Gtk::Widget& bufferingOverlay() { return *buffering_; }
 
 private:
+  void scheduleRefresh();
   void refresh();
   void refreshWebPlayer();
+  void updatePlaceholder();
+  void updateBufferingOverlay();
   void showWebView(YouTubeHostingView& view);
   void dropYouTubePlayer();
   void dropOKVideoPlayer();
@@ -65,6 +71,9 @@ private:
   Gtk::Widget* buffering_;
   PortraitDisplayMode portraitMode_ = PortraitDisplayMode::normal;
   bool showsNative_ = true;
-  ScopedConnection modelConnection_;
+  bool refreshPending_ = false;
+  std::vector<ScopedConnection> modelConnections_;
+  ScopedConnection playerConnection_;
   ScopedConnection coverageConnection_;
+  Lifetime lifetime_;
 };

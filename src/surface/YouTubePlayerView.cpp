@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "playback/ServiceHosts.h"
-#include "surface/PlayerSurfaceRegistry.h"
 #include "surface/YouTubePlayerRegistry.h"
+#include "toolkit/PlayerSurfaceRegistry.h"
 
 namespace {
 

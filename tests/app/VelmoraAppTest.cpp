@@ -7,6 +7,7 @@
 
 #include <glibmm/main.h>
 #include <glibmm/spawn.h>
+#include <gtkmm/icontheme.h>
 #include <unistd.h>
 
 #include "app/VelmoraApp.h"
@@ -135,6 +136,18 @@ TEST_F(VelmoraAppTest, TheMenusOfferOpenMediaAndPlaybackWithLiveTitles) {
   EXPECT_EQ(seen[1], expected("Pause", "Mute"));
   EXPECT_EQ(seen[2], expected("Play", "Unmute"));
   EXPECT_EQ(seen[3], expected("Play", "Unmute")) << "volume 0 mutes";
+}
+
+TEST_F(VelmoraAppTest, TheApplicationInstallsItsStyleAtStartUp) {
+  VelmoraApp app(testOptions());
+  bool symbolFound = false;
+  const int status = runApp(app, {}, [&] {
+    symbolFound = Gtk::IconTheme::get_for_display(app.mainWindow()->get_display())
+                      ->has_icon("velmora-play-rectangle-symbolic");
+    return true;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(symbolFound) << "the placeholder's own symbol is found";
 }
 
 TEST_F(VelmoraAppTest, AFileOnTheCommandLinePlaysInTheWindow) {

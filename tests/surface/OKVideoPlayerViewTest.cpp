@@ -14,10 +14,10 @@
 #include "surface/OKVideoPlayerRegistry.h"
 #include "surface/OKVideoPlayerView.h"
 #include "surface/PlayerSurface.h"
-#include "surface/PlayerSurfaceRegistry.h"
 #include "surface/WebPageProbe.h"
 #include "surface/YouTubePlayerRegistry.h"
 #include "surface/YouTubePlayerView.h"
+#include "toolkit/PlayerSurfaceRegistry.h"
 
 using namespace std::chrono_literals;
 

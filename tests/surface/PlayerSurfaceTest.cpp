@@ -17,7 +17,7 @@
 #include "support/gtk/GtkTestEnvironment.h"
 #include "support/gtk/WidgetScreenshot.h"
 #include "surface/PlayerSurface.h"
-#include "surface/PlayerSurfaceRegistry.h"
+#include "toolkit/PlayerSurfaceRegistry.h"
 
 using namespace std::chrono_literals;
 
@@ -122,4 +122,40 @@ TEST_F(PlayerSurfaceTest, TheBufferingOverlayShowsForAStalledLiveStreamAndTakesN
   model.play(server.url("/live.m3u8"), "Not live", LiveStream::no);
   settle();
   EXPECT_FALSE(surface.bufferingOverlay().get_visible());
+}
+
+TEST_F(PlayerSurfaceTest, TheSurfaceShowsWhatAnOperationLeavesNotWhatItPassesThrough) {
+  TemporaryDirectory media;
+  const auto clip = *Url::fromFilePath(makeVideoClip(media.path(), 2, 160, 90).string());
+  TestHttpServer server;
+  server.serve("/list.m3u", {200, "#EXTM3U\n#EXTINF:-1,One\nhttp://127.0.0.1/one.m3u8\n", "audio/x-mpegurl"});
+  surface.setPortraitMode(PortraitDisplayMode::manual);
+  model.openRemote("https://www.youtube.com/watch?v=abc", std::nullopt);
+  settle();
+  surface.nativeView().setHorizontalPan(-0.6);
+
+  // A switch of service clears one content before it sets the other: the
+  // native view never comes back in between.
+  model.openRemote("https://ok.ru/video/4242", std::nullopt);
+  settle();
+  EXPECT_FALSE(surface.nativeView().get_visible());
+  EXPECT_EQ(surface.nativeView().horizontalPan(), -0.6);
+
+  // play() clears the web content before the player has its item: the
+  // placeholder never shows in between.
+  model.play(clip, std::nullopt, false);
+  EXPECT_FALSE(surface.placeholder().get_visible());
+  settle();
+  EXPECT_TRUE(surface.nativeView().get_visible());
+  EXPECT_FALSE(surface.placeholder().get_visible());
+
+  // A list replaces a web page but plays nothing: the placeholder shows.
+  model.openRemote("https://www.youtube.com/watch?v=abc", std::nullopt);
+  settle();
+  EXPECT_FALSE(surface.placeholder().get_visible());
+  model.openRemote(server.url("/list.m3u").absoluteString(), std::nullopt);
+  settle();
+  EXPECT_TRUE(surface.nativeView().get_visible());
+  EXPECT_TRUE(surface.placeholder().get_visible());
+  EXPECT_EQ(surface.webView(), nullptr);
 }

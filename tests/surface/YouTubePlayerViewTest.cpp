@@ -5,14 +5,15 @@
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/window.h>
 
+#include "platform/GObjectPtr.h"
 #include "platform/NotificationCenter.h"
 #include "support/MainLoop.h"
 #include "support/TestHttpServer.h"
 #include "support/gtk/GtkTestEnvironment.h"
-#include "surface/PlayerSurfaceRegistry.h"
 #include "surface/WebPageProbe.h"
 #include "surface/YouTubePlayerRegistry.h"
 #include "surface/YouTubePlayerView.h"
+#include "toolkit/PlayerSurfaceRegistry.h"
 
 using namespace std::chrono_literals;
 
@@ -208,16 +209,16 @@ TEST_F(YouTubePlayerViewTest, ClicksReachThePageAndNeverTakeTheWindowFullScreen)
       NotificationName::playerSurfaceClicked, [&](const Notification& note) { clicks.push_back(note.object); });
   // Press the view's capture-phase click controller as a double click does.
   GtkGesture* click = nullptr;
-  auto* controllers = gtk_widget_observe_controllers(view->webView().Gtk::Widget::gobj());
-  for (guint index = 0; index < g_list_model_get_n_items(controllers); ++index) {
-    auto* controller = static_cast<GtkEventController*>(g_list_model_get_item(controllers, index));
-    if (GTK_IS_GESTURE_CLICK(controller) &&
-        gtk_event_controller_get_propagation_phase(controller) == GTK_PHASE_CAPTURE) {
-      click = GTK_GESTURE(controller);
+  const auto controllers =
+      GObjectPtr<GListModel>::adopt(gtk_widget_observe_controllers(view->webView().Gtk::Widget::gobj()));
+  for (guint index = 0; index < g_list_model_get_n_items(controllers.get()); ++index) {
+    const auto controller = GObjectPtr<GtkEventController>::adopt(
+        static_cast<GtkEventController*>(g_list_model_get_item(controllers.get(), index)));
+    if (GTK_IS_GESTURE_CLICK(controller.get()) &&
+        gtk_event_controller_get_propagation_phase(controller.get()) == GTK_PHASE_CAPTURE) {
+      click = GTK_GESTURE(controller.get());
     }
-    g_object_unref(controller);
   }
-  g_object_unref(controllers);
   ASSERT_NE(click, nullptr);
   g_signal_emit_by_name(click, "pressed", 1, 10.0, 10.0);
   g_signal_emit_by_name(click, "pressed", 2, 10.0, 10.0);

@@ -1,5 +1,7 @@
 #include "support/gtk/GtkTestEnvironment.h"
 
+#include "toolkit/ApplicationStyle.h"
+
 Glib::RefPtr<Gtk::Application> gtkTestApplication() {
   static Glib::RefPtr<Gtk::Application> application = [] {
     // Creating the application initialises gtkmm's wrappers; registering it
@@ -7,6 +9,8 @@ Glib::RefPtr<Gtk::Application> gtkTestApplication() {
     auto created = Gtk::Application::create("org.velmora.Tests", Gio::Application::Flags::NON_UNIQUE);
     created->register_application();
     gtk_init();
+    // As the application does at start-up: the black ground and our symbols.
+    ApplicationStyle::install();
     return created;
   }();
   return application;

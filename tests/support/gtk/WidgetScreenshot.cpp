@@ -1,12 +1,16 @@
 #include "support/gtk/WidgetScreenshot.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <gtkmm/native.h>
 #include <gtkmm/snapshot.h>
 #include <gtkmm/widgetpaintable.h>
+
+#include "platform/GLibPtr.h"
+#include "platform/GObjectPtr.h"
 
 const char* hueName(Hue hue) {
   switch (hue) {
@@ -23,16 +27,14 @@ WidgetScreenshot::WidgetScreenshot(Gtk::Widget& widget) : width_(widget.get_widt
   auto paintable = Gtk::WidgetPaintable::create(widget);
   auto snapshot = Gtk::Snapshot::create();
   paintable->snapshot(snapshot, width_, height_);
-  GskRenderNode* node = gtk_snapshot_to_node(snapshot->gobj());
+  const std::unique_ptr<GskRenderNode, GLibFree<gsk_render_node_unref>> node(gtk_snapshot_to_node(snapshot->gobj()));
   if (!node) return;
   GskRenderer* renderer = gtk_native_get_renderer(widget.get_native()->gobj());
   const graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width_), static_cast<float>(height_));
-  GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &viewport);
-  gsk_render_node_unref(node);
+  const auto texture = GObjectPtr<GdkTexture>::adopt(gsk_renderer_render_texture(renderer, node.get(), &viewport));
   stride_ = static_cast<std::size_t>(width_) * 4;
   bytes_.resize(stride_ * static_cast<std::size_t>(height_));
-  gdk_texture_download(texture, bytes_.data(), stride_);
-  g_object_unref(texture);
+  gdk_texture_download(texture.get(), bytes_.data(), stride_);
 }
 
 Hue WidgetScreenshot::hueAt(int x, int y) const {

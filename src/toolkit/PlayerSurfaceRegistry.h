@@ -1,6 +1,6 @@
 #pragma once
 
-#include "surface/PlayerRecordingSurface.h"
+#include "toolkit/PlayerRecordingSurface.h"
 
 // Where the player view now on screen is found. Player views register
 // themselves when made or updated and leave when they go away, but only if

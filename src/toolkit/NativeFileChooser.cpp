@@ -1,9 +1,10 @@
-#include "window/NativeFileChooser.h"
+#include "toolkit/NativeFileChooser.h"
 
 #include <giomm/file.h>
-#include <glibmm/main.h>
 #include <gtkmm/dialog.h>
 #include <gtkmm/filefilter.h>
+
+#include "platform/Scheduler.h"
 
 void NativeFileChooser::chooseFile(const Options& options, Completion completion) {
   if (panel_) panel_->hide();
@@ -25,7 +26,8 @@ void NativeFileChooser::chooseFile(const Options& options, Completion completion
     filter->set_name(options.title);
     panel->add_filter(filter);
   }
-  // The panel keeps itself alive through this connection until it answers.
+  // panel_ is what keeps the panel alive while it shows: the handler holds
+  // only a plain pointer, and the connection owns nothing of the panel.
   panel->signal_response().connect([this, raw = panel.get(), completion = std::move(completion)](int response) {
     std::optional<Url> chosen;
     if (response == Gtk::ResponseType::ACCEPT) {
@@ -36,8 +38,10 @@ void NativeFileChooser::chooseFile(const Options& options, Completion completion
     }
     raw->hide();
     if (completion) completion(chosen);
-    // Released after the handler: the panel must outlive its own signal.
-    Glib::signal_idle().connect_once([this, raw] {
+    // Released on the next turn: the panel must outlive its own signal. A
+    // newer panel, or the chooser's end, makes the release moot.
+    Scheduler::main().post([this, token = lifetime_.token(), raw] {
+      if (!token) return;
       if (panel_.get() == raw) panel_.reset();
     });
   });

@@ -2,7 +2,7 @@
 
 #include <gtkmm/widget.h>
 
-#include "playback/PlayerFrameGeometry.h"
+#include "platform/PlayerRect.h"
 
 // What a player view offers to whoever must know where the picture is on
 // screen (the recorder, the cursor hiding): the widget and the rectangle in

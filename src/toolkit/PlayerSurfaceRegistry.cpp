@@ -1,4 +1,4 @@
-#include "surface/PlayerSurfaceRegistry.h"
+#include "toolkit/PlayerSurfaceRegistry.h"
 
 PlayerSurfaceRegistry& PlayerSurfaceRegistry::shared() {
   static PlayerSurfaceRegistry registry;

@@ -6,6 +6,7 @@
 #include <gtkmm/window.h>
 
 #include "platform/FileChooser.h"
+#include "platform/Lifetime.h"
 
 // The toolkit's open panel (the desktop portal's where there is one). Only one
 // panel is open at a time; asking again while one shows replaces it.
@@ -22,5 +23,8 @@ public:
 
 private:
   Gtk::Window* parent_;
+  // The panel now shown; this reference is what keeps it alive until it
+  // answers.
   Glib::RefPtr<Gtk::FileChooserNative> panel_;
+  Lifetime lifetime_;
 };

@@ -6,7 +6,7 @@
 #include "support/MainLoop.h"
 #include "support/gtk/GtkTestEnvironment.h"
 #include "support/TemporaryDirectory.h"
-#include "window/NativeFileChooser.h"
+#include "toolkit/NativeFileChooser.h"
 
 TEST(NativeFileChooserTest, TheAnswerOfThePanelReachesTheCaller) {
   const auto application = gtkTestApplication();
