@@ -17,6 +17,7 @@
 // goes to mpv's null output, so no sound server is needed.
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,11 +29,11 @@
 #include <string_view>
 
 #include <gdkmm/frameclock.h>
-#include <glibmm/main.h>
 #include <gtkmm/application.h>
 #include <gtkmm/window.h>
 
 #include "platform/MpvMediaPlayer.h"
+#include "platform/Scheduler.h"
 #include "platform/SoupHttpClient.h"
 #include "playback/PlayerModel.h"
 #include "surface/MpvVideoArea.h"
@@ -153,6 +154,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<Session> session;
   sigc::connection statusConnection;
   int status = 0;
+  Scheduler::Job measurement;
+  Scheduler::Job startLimit;
 
   application->signal_activate().connect([&] {
     // As the app does at start-up: the surface's black ground and symbols.
@@ -163,8 +166,8 @@ int main(int argc, char** argv) {
     statusConnection = session->player.signalTimeControlStatusChanged().connect([&] {
       if (session->player.timeControlStatus() != MediaPlayer::TimeControlStatus::playing) return;
       statusConnection.disconnect();
-      Glib::signal_timeout().connect_once(
-          [&] {
+      measurement = Scheduler::main().schedule(
+          std::chrono::milliseconds(static_cast<long long>(arguments->seconds * 1000)), [&] {
             const double cpu = cpuSeconds();
             const MpvMediaPlayer& player = session->player;
             const std::int64_t dropped = player.integerProperty("frame-drop-count").value_or(0) +
@@ -174,18 +177,15 @@ int main(int argc, char** argv) {
                         static_cast<long long>(dropped), static_cast<unsigned long long>(session->paints));
             std::fflush(stdout);
             application->quit();
-          },
-          static_cast<unsigned>(arguments->seconds * 1000));
+          });
     });
     // A clip that never plays must not keep the bench waiting.
-    Glib::signal_timeout().connect_once(
-        [&] {
-          if (!statusConnection.connected()) return;
-          std::fprintf(stderr, "surface-play: %s did not start playing\n", clip.c_str());
-          status = 1;
-          application->quit();
-        },
-        30000);
+    startLimit = Scheduler::main().schedule(std::chrono::seconds(30), [&] {
+      if (!statusConnection.connected()) return;
+      std::fprintf(stderr, "surface-play: %s did not start playing\n", clip.c_str());
+      status = 1;
+      application->quit();
+    });
     session->window.present();
     if (auto surface = session->window.get_surface()) {
       surface->get_frame_clock()->signal_paint().connect([&] { ++session->paints; });

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include <glibmm/main.h>
 #include <glibmm/spawn.h>
 #include <gtkmm/icontheme.h>
 #include <unistd.h>
 
 #include "app/VelmoraApp.h"
+#include "platform/Scheduler.h"
 #include "support/MediaFixtures.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TemporaryDirectory.h"
@@ -38,20 +38,20 @@ int runApp(VelmoraApp& app, std::vector<std::string> arguments, std::function<bo
   argv.push_back(nullptr);
   const auto deadline = std::chrono::steady_clock::now() + 20s;
   bool finished = false;
-  auto ticker = Glib::signal_timeout().connect(
-      [&] {
-        if (!app.mainWindow() || finished) return true;
-        const bool timedOut = std::chrono::steady_clock::now() > deadline;
-        if (step() || timedOut) {
-          EXPECT_FALSE(timedOut) << "the test's steps did not finish";
-          finished = true;
-          app.mainWindow()->close();
-        }
-        return true;
-      },
-      20);
+  Scheduler::Job ticker;
+  std::function<void()> tick = [&] {
+    ticker = Scheduler::main().schedule(20ms, tick);
+    if (!app.mainWindow() || finished) return;
+    const bool timedOut = std::chrono::steady_clock::now() > deadline;
+    if (step() || timedOut) {
+      EXPECT_FALSE(timedOut) << "the test's steps did not finish";
+      finished = true;
+      app.mainWindow()->close();
+    }
+  };
+  ticker = Scheduler::main().schedule(20ms, tick);
   const int status = app.run(static_cast<int>(argv.size() - 1), argv.data());
-  ticker.disconnect();
+  ticker.cancel();
   EXPECT_TRUE(finished);
   return status;
 }

@@ -143,7 +143,7 @@ TEST_F(PlayerSurfaceTest, TheSurfaceShowsWhatAnOperationLeavesNotWhatItPassesThr
 
   // play() clears the web content before the player has its item: the
   // placeholder never shows in between.
-  model.play(clip, std::nullopt, false);
+  model.play(clip, std::nullopt, LiveStream::no);
   EXPECT_FALSE(surface.placeholder().get_visible());
   settle();
   EXPECT_TRUE(surface.nativeView().get_visible());
