@@ -1,5 +1,7 @@
 #include "app/VelmoraApp.h"
 
+#include <iterator>
+
 #include <giomm/simpleaction.h>
 
 #include "platform/HttpClient.h"
@@ -143,10 +145,9 @@ void VelmoraApp::buildMenus() {
   playSection_->append("Play", "app.toggle-playback");
   playSection_->append("Stop", "app.stop");
   playback->append_section(playSection_);
-  auto skips = Gio::Menu::create();
-  for (const auto& item : skipItems) skips->append_item(skipMenuItem(item));
-  playback->append_section(skips);
+  // One divider only, after Stop: the skips and Mute share a section.
   muteSection_ = Gio::Menu::create();
+  for (const auto& item : skipItems) muteSection_->append_item(skipMenuItem(item));
   muteSection_->append("Mute", "app.toggle-mute");
   playback->append_section(muteSection_);
   menuBar_->append_submenu("Playback", playback);
@@ -163,6 +164,7 @@ void VelmoraApp::refreshPlayItem(bool isPlaying) {
 }
 
 void VelmoraApp::refreshMuteItem(bool isMuted) {
-  muteSection_->remove(0);
-  muteSection_->insert(0, isMuted ? "Unmute" : "Mute", "app.toggle-mute");
+  constexpr int muteIndex = static_cast<int>(std::size(skipItems));
+  muteSection_->remove(muteIndex);
+  muteSection_->insert(muteIndex, isMuted ? "Unmute" : "Mute", "app.toggle-mute");
 }

@@ -68,6 +68,7 @@ private:
   PlayerSurface* surface_ = nullptr;
   Glib::RefPtr<Gio::Menu> menuBar_;
   Glib::RefPtr<Gio::Menu> playSection_;
+  // The skips and then Mute.
   Glib::RefPtr<Gio::Menu> muteSection_;
   std::vector<ScopedConnection> modelConnections_;
 };

@@ -21,7 +21,8 @@ public:
 
   struct Request {
     Url url;
-    // For the whole exchange, body included; zero or less sets no limit.
+    // The longest wait with nothing arriving (no answer yet, or no more of
+    // the body), not a limit on the whole transfer; zero or less sets none.
     std::chrono::milliseconds timeout{std::chrono::seconds(60)};
     Headers headers{};
   };

@@ -61,6 +61,7 @@ struct SoupHttpClient::Transfer final : HttpClient::Task::State, std::enable_sha
   // The answer's body as soup decodes it, and what arrived of it so far.
   GObjectPtr<GInputStream> body;
   Bytes received;
+  std::chrono::milliseconds idleLimit{0};
   Scheduler::Job timeout;
   Scheduler::Job failureReport;
   bool timedOut = false;
@@ -107,13 +108,16 @@ struct SoupHttpClient::Transfer final : HttpClient::Task::State, std::enable_sha
                                        });
   }
 
-  void startTimer(std::chrono::milliseconds limit) {
-    if (limit.count() <= 0) return;
+  // The time-out counts time with nothing arriving: it starts with the
+  // request and starts over with the answer's headers and with each chunk of
+  // its body, so a big list that comes slowly but steadily never times out.
+  void armIdleTimer() {
+    if (idleLimit.count() <= 0) return;
     // The main loop counts milliseconds in 32 bits; a longer limit waits as long as it can.
-    const Scheduler::Duration delay = std::min<Scheduler::Duration>(limit, Scheduler::Duration(UINT_MAX));
+    const Scheduler::Duration delay = std::min<Scheduler::Duration>(idleLimit, Scheduler::Duration(UINT_MAX));
     timeout = scheduler.schedule(delay, [this] {
       timedOut = true;
-      // The send callback then reports the time-out. Last: soup may answer
+      // The pending read then reports the time-out. Last: soup may answer
       // inside this call, and the completion may destroy this transfer.
       g_cancellable_cancel(cancellable.get());
     });
@@ -139,6 +143,7 @@ struct SoupHttpClient::Transfer final : HttpClient::Task::State, std::enable_sha
       return;
     }
     transfer.body = std::move(stream);
+    transfer.armIdleTimer();
     const goffset length =
         soup_message_headers_get_content_length(soup_message_get_response_headers(transfer.message.get()));
     // The server's figure is only a hint, never trusted for more than a cap.
@@ -170,6 +175,7 @@ struct SoupHttpClient::Transfer final : HttpClient::Task::State, std::enable_sha
       return;
     }
     transfer.received.insert(transfer.received.end(), bytes, bytes + size);
+    transfer.armIdleTimer();
     readNextChunk(std::move(*holder));
   }
 
@@ -240,7 +246,8 @@ HttpClient::Task SoupHttpClient::get(Request request, Completion completion) {
   for (const auto& [name, value] : request.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
 
   transfer->cancellable = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
-  transfer->startTimer(request.timeout);
+  transfer->idleLimit = request.timeout;
+  transfer->armIdleTimer();
   soup_session_send_async(session_.get(), transfer->message.get(), G_PRIORITY_DEFAULT, transfer->cancellable.get(),
                           &Transfer::opened, CallbackData<std::shared_ptr<Transfer>>::pass(transfer));
   return Task(transfer);

@@ -364,11 +364,16 @@ void PlayerModel::importLocalM3U(const std::optional<std::string>& displayName,
       if (completion) completion(std::nullopt);
       return;
     }
-    loader_.supersede();
     errorMessage.set(std::nullopt);
     isLoading.set(false);
     loader_.readFile(
         *file, [this, file = *file, displayName, completion = std::move(completion)](PlaylistLoader::Result result) {
+          // A newer request (an address, a clear, another import) owns the
+          // state now: nothing of this file is published.
+          if (result.superseded) {
+            if (completion) completion(std::nullopt);
+            return;
+          }
           if (!result.entries) {
             publishPlaylist({});
             errorMessage.set("Could not import playlist: " + result.failure);

@@ -97,8 +97,9 @@ public:
   // (fetched, then published as `playlist`) or a stream played directly.
   void openRemote(const std::string& text, const std::optional<std::string>& displayName);
   // Asks for an M3U file and reads it; `completion` gets the entries (the
-  // list now published), or nothing when the user cancelled or the file
-  // could not be used.
+  // list now published), or nothing when the user cancelled, the file could
+  // not be used, or a newer request (an address, a clear, another import)
+  // came while it was read, which then publishes nothing of it.
   void importLocalM3U(const std::optional<std::string>& displayName,
                       std::function<void(std::optional<ImmutableList<PlaylistEntry>>)> completion);
   // Asks for a media file and plays it.

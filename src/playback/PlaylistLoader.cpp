@@ -32,12 +32,14 @@ PlaylistLoader::Result readList(HttpClient::Bytes bytes, const Url& base) {
 PlaylistLoader::PlaylistLoader(HttpClient& httpClient, Scheduler& scheduler)
     : httpClient_(httpClient), scheduler_(scheduler) {}
 
+std::string PlaylistLoader::userAgent() { return std::string("Velmora/") + VELMORA_VERSION; }
+
 void PlaylistLoader::supersede() { request_.renew(); }
 
 void PlaylistLoader::fetch(const Url& url, Completion completion) {
   supersede();
   listRequest_ = httpClient_.get(
-      HttpClient::Request{url, timeout_, {}},
+      HttpClient::Request{url, timeout_, {{"User-Agent", userAgent()}}},
       [this, request = request_.token(), url, completion = std::move(completion)](HttpClient::Result result) mutable {
         // A list overtaken while it was fetched is not even read, and a
         // stale failure is silent: whoever superseded it reports instead.
@@ -48,13 +50,12 @@ void PlaylistLoader::fetch(const Url& url, Completion completion) {
         }
         readInBackground(
             [bytes = std::move(result.response->body), url]() mutable { return readList(std::move(bytes), url); },
-            request, std::move(completion));
+            request, WhenStale::stayQuiet, std::move(completion));
       });
 }
 
 void PlaylistLoader::readFile(const Url& file, Completion completion) {
-  // Checked against the loader's life only, not against the request: an
-  // import overtaken by a newer load still completes.
+  supersede();
   readInBackground(
       [file] {
         HttpClient::Bytes bytes;
@@ -63,13 +64,17 @@ void PlaylistLoader::readFile(const Url& file, Completion completion) {
         }
         return readList(std::move(bytes), file);
       },
-      lifetime_.token(), std::move(completion));
+      request_.token(), WhenStale::reportSuperseded, std::move(completion));
 }
 
-void PlaylistLoader::readInBackground(std::function<Result()> read, Lifetime::Token token, Completion completion) {
-  scheduler_.runInBackground(std::move(read),
-                             [token = std::move(token), completion = std::move(completion)](Result result) {
-                               if (!token) return;
-                               completion(std::move(result));
-                             });
+void PlaylistLoader::readInBackground(std::function<Result()> read, Lifetime::Token request, WhenStale whenStale,
+                                      Completion completion) {
+  scheduler_.runInBackground(std::move(read), [request = std::move(request), alive = lifetime_.token(), whenStale,
+                                               completion = std::move(completion)](Result result) {
+    if (request) {
+      completion(std::move(result));
+    } else if (alive && whenStale == WhenStale::reportSuperseded) {
+      completion(Result{std::nullopt, {}, true});
+    }
+  });
 }

@@ -11,6 +11,7 @@
 
 #include "app/VelmoraApp.h"
 #include "platform/Scheduler.h"
+#include "platform/Text.h"
 #include "support/MediaFixtures.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TemporaryDirectory.h"
@@ -56,19 +57,37 @@ int runApp(VelmoraApp& app, std::vector<std::string> arguments, std::function<bo
   return status;
 }
 
-std::vector<std::string> labels(const Glib::RefPtr<Gio::MenuModel>& menu) {
-  std::vector<std::string> result;
+// The menu as its user sees it, one line an entry: "Name:" opens a submenu,
+// "--" is the divider between two sections, an item reads
+// "Label -> action" with its target, if any, after a space.
+std::vector<std::string> describe(const Glib::RefPtr<Gio::MenuModel>& menu) {
+  std::vector<std::string> lines;
+  bool anyBefore = false;
   for (int i = 0; i < menu->get_n_items(); ++i) {
-    const auto label = menu->get_item_attribute(i, Gio::MenuModel::Attribute::LABEL, Glib::VariantType("s"));
-    if (label) result.push_back(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(label).get());
-    for (const auto link : {Gio::MenuModel::Link::SECTION, Gio::MenuModel::Link::SUBMENU}) {
-      if (auto child = menu->get_item_link(i, link)) {
-        auto inner = labels(child);
-        result.insert(result.end(), inner.begin(), inner.end());
-      }
+    if (auto section = menu->get_item_link(i, Gio::MenuModel::Link::SECTION)) {
+      auto inner = describe(section);
+      if (anyBefore && !inner.empty()) lines.push_back("--");
+      lines.insert(lines.end(), inner.begin(), inner.end());
+      anyBefore = anyBefore || !inner.empty();
+      continue;
     }
+    const auto label = menu->get_item_attribute(i, Gio::MenuModel::Attribute::LABEL, Glib::VariantType("s"));
+    std::string line = label ? Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(label).get() : "";
+    if (auto submenu = menu->get_item_link(i, Gio::MenuModel::Link::SUBMENU)) {
+      lines.push_back(line + ":");
+      for (const auto& inner : describe(submenu)) lines.push_back("  " + inner);
+      anyBefore = true;
+      continue;
+    }
+    const auto action = menu->get_item_attribute(i, Gio::MenuModel::Attribute::ACTION, Glib::VariantType("s"));
+    if (action) line += " -> " + Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(action).get();
+    if (const auto target = menu->get_item_attribute(i, Gio::MenuModel::Attribute::TARGET, Glib::VariantType("d"))) {
+      line += " " + Text::formatNumber(Glib::VariantBase::cast_dynamic<Glib::Variant<double>>(target).get());
+    }
+    lines.push_back(line);
+    anyBefore = true;
   }
-  return result;
+  return lines;
 }
 
 class VelmoraAppTest : public ::testing::Test {
@@ -97,39 +116,56 @@ TEST_F(VelmoraAppTest, TheMenusOfferOpenMediaAndPlaybackWithLiveTitles) {
     switch (stage++) {
       case 0:
         EXPECT_EQ(app.mainWindow()->get_title(), "Velmora");
+        {
+          int width = 0;
+          int height = 0;
+          app.mainWindow()->get_default_size(width, height);
+          EXPECT_EQ(std::pair(width, height), std::pair(700, 430)) << "the default size";
+          app.playerSurface()->get_size_request(width, height);
+          EXPECT_EQ(std::pair(width, height), std::pair(520, 360)) << "the smallest content";
+        }
         EXPECT_EQ(application.get_accels_for_action("app.open-media"), std::vector<Glib::ustring>{"<Control>o"});
         EXPECT_EQ(application.get_accels_for_action("app.toggle-mute"), std::vector<Glib::ustring>{"<Control>m"});
-        seen.push_back(labels(app.menuBar()));
+        seen.push_back(describe(app.menuBar()));
         // Nothing played yet: Play shows the replay toast.
         application.activate_action("toggle-playback");
         EXPECT_EQ(model.toastMessage.get(), "No media or URL is available. Open a file or enter a stream URL.");
         model.play(*Url::fromFilePath(clip.string()), std::nullopt, LiveStream::no);
         return false;
       case 1:
-        seen.push_back(labels(app.menuBar()));
+        seen.push_back(describe(app.menuBar()));
         application.activate_action("toggle-playback");
         application.activate_action("toggle-mute");
         return false;
       case 2:
-        seen.push_back(labels(app.menuBar()));
+        seen.push_back(describe(app.menuBar()));
         application.activate_action("toggle-mute");
         model.setVolume(0);
         return false;
       case 3:
-        seen.push_back(labels(app.menuBar()));
+        seen.push_back(describe(app.menuBar()));
         application.activate_action("skip", Glib::Variant<double>::create(20.0));
         return true;
     }
     return true;
   });
   EXPECT_EQ(status, 0);
-  const std::vector<std::string> playback = {"Back 5 Seconds",  "Forward 5 Seconds",  "Back 20 Seconds",
-                                             "Forward 20 Seconds", "Back 60 Seconds", "Forward 60 Seconds"};
-  auto expected = [&](const char* play, const char* mute) {
-    std::vector<std::string> all = {"File", "Open Media\u2026", "Playback", play, "Stop"};
-    all.insert(all.end(), playback.begin(), playback.end());
-    all.push_back(mute);
-    return all;
+  auto expected = [&](const std::string& play, const std::string& mute) {
+    return std::vector<std::string>{
+        "File:",
+        "  Open Media\u2026 -> app.open-media",
+        "Playback:",
+        "  " + play + " -> app.toggle-playback",
+        "  Stop -> app.stop",
+        "  --",
+        "  Back 5 Seconds -> app.skip -5.0",
+        "  Forward 5 Seconds -> app.skip 5.0",
+        "  Back 20 Seconds -> app.skip -20.0",
+        "  Forward 20 Seconds -> app.skip 20.0",
+        "  Back 60 Seconds -> app.skip -60.0",
+        "  Forward 60 Seconds -> app.skip 60.0",
+        "  " + mute + " -> app.toggle-mute",
+    };
   };
   ASSERT_EQ(seen.size(), 4u);
   EXPECT_EQ(seen[0], expected("Play", "Mute"));

@@ -287,6 +287,27 @@ TEST_F(SoupHttpClientTest, AnswersInTimeAreNotTimedOut) {
   EXPECT_EQ(bodyText(result), "worth the wait");
 }
 
+TEST_F(SoupHttpClientTest, TheTimeOutCountsOnlyTimeWithNothingArriving) {
+  // Slow but steady: the whole body takes longer than the limit, yet no wait
+  // between two of its pieces comes near it.
+  const std::string body = randomBytes(6 * 1000);
+  server.serve("/steady", {.body = body, .parts = 6, .partInterval = 150ms});
+  auto steady = requestFor(server.url("/steady"));
+  steady.timeout = 600ms;
+  const auto arrived = fetch(client, steady);
+  ASSERT_TRUE(arrived.response) << (arrived.error ? arrived.error->message : "");
+  EXPECT_TRUE(bodyText(arrived) == body);
+
+  // A server that stops sending halfway still times out.
+  server.serve("/stalled", {.body = body, .parts = 2, .partInterval = 20s});
+  auto stalled = requestFor(server.url("/stalled"));
+  stalled.timeout = 300ms;
+  const auto result = fetch(client, stalled);
+  ASSERT_TRUE(result.error);
+  EXPECT_EQ(result.error->kind, Kind::timedOut);
+  EXPECT_EQ(result.error->message, "The request timed out.");
+}
+
 // --- Addresses the client cannot fetch ------------------------------------
 
 class SoupHttpClientAddressTest : public SoupHttpClientTest, public testing::WithParamInterface<const char*> {};

@@ -320,6 +320,8 @@ TEST_F(PlayerModelTest, OnlyTheNewestListRequestIsPublished) {
   EXPECT_TRUE(model.isLoading.get());
   ASSERT_EQ(http.pending.size(), 2u);
   EXPECT_EQ(http.pending[1].request.timeout, 20s);
+  EXPECT_EQ(http.pending[1].request.headers,
+            (HttpClient::Headers{{"User-Agent", std::string("Velmora/") + VELMORA_VERSION}}));
 
   http.answer(0, "#EXTINF:-1,First\nhttp://h.example.com/1\n");
   run();
@@ -373,6 +375,37 @@ TEST_F(PlayerModelTest, ALatin1ListIsRead) {
   ASSERT_EQ(model.playlist->size(), 1u);
   EXPECT_EQ(model.playlist->front().name, "Caf\u00E9 TV");
   EXPECT_EQ(model.title.get(), "IPTV Playlist");
+}
+
+TEST_F(PlayerModelTest, AnImportOvertakenWhileItIsReadPublishesNothing) {
+  TemporaryDirectory folder;
+  writeFile(folder / "Late.m3u", "#EXTINF:-1,Late\nhttp://h.example.com/late\n");
+  const std::function<void(PlayerModel&)> newer[] = {
+      [](PlayerModel& model) { model.clearNetworkStream(); },
+      [](PlayerModel& model) { model.openRemote("http://h.example.com/clip.mp4", "Clip"); },
+  };
+  for (const auto& overtake : newer) {
+    chooser.answer = Url::fromFilePath((folder / "Late.m3u").string());
+    bool called = false;
+    std::optional<ImmutableList<PlaylistEntry>> imported;
+    scheduler.holdBackgroundWork();
+    model.importLocalM3U("Late list", [&](auto entries) {
+      imported = std::move(entries);
+      called = true;
+    });
+    run();  // the panel answers; the file is being read
+    const std::string titleBefore = model.title.get();
+    overtake(model);
+    const std::string titleAfter = model.title.get();
+    scheduler.finishBackgroundWork();
+    run();
+    EXPECT_TRUE(called) << "the caller hears that nothing came of it";
+    EXPECT_FALSE(imported);
+    EXPECT_TRUE(model.playlist->empty());
+    EXPECT_EQ(model.title.get(), titleAfter);
+    EXPECT_NE(model.title.get(), "Late list") << titleBefore;
+    EXPECT_FALSE(model.errorMessage.get());
+  }
 }
 
 TEST_F(PlayerModelTest, ImportAndOpenFileUseThePanels) {

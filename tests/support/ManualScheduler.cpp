@@ -30,8 +30,21 @@ void ManualScheduler::post(Task task) {
 }
 
 void ManualScheduler::dispatchInBackground(Task work, Task then) {
+  if (holdingBackgroundWork_) {
+    heldBackgroundWork_.emplace_back(std::move(work), std::move(then));
+    return;
+  }
   work();
   post(std::move(then));
+}
+
+void ManualScheduler::finishBackgroundWork() {
+  holdingBackgroundWork_ = false;
+  auto held = std::exchange(heldBackgroundWork_, {});
+  for (auto& [work, then] : held) {
+    work();
+    post(std::move(then));
+  }
 }
 
 void ManualScheduler::advance(Duration duration) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "platform/Scheduler.h"
 
@@ -24,6 +25,11 @@ public:
   void runPending() { advance(Duration::zero()); }
   std::size_t pendingCount() const;
 
+  // While held, background work waits, as on a busy worker thread, until
+  // finishBackgroundWork() runs it (each then posted as usual).
+  void holdBackgroundWork() { holdingBackgroundWork_ = true; }
+  void finishBackgroundWork();
+
 protected:
   void dispatchInBackground(Task work, Task then) override;
 
@@ -35,4 +41,6 @@ private:
   std::uint64_t nextSequence_ = 0;
   mutable std::mutex mutex_;
   std::map<Key, std::shared_ptr<Entry>> queue_;
+  bool holdingBackgroundWork_ = false;
+  std::vector<std::pair<Task, Task>> heldBackgroundWork_;
 };

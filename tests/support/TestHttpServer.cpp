@@ -99,6 +99,8 @@ struct TestHttpServer::HeldReply {
   // left; destroying the reply cancels it.
   Scheduler::Job scheduled;
   gulong disconnectedHandler = 0;
+  // Of a reply sent in parts.
+  std::size_t partsSent = 0;
 
   ~HeldReply() {
     if (disconnectedHandler) g_signal_handler_disconnect(message.get(), disconnectedHandler);
@@ -172,7 +174,7 @@ void TestHttpServer::handle(SoupServer*, SoupServerMessage* message, const char*
 void TestHttpServer::answer(SoupServerMessage* message, const std::string& path) {
   if (const auto found = replies_.find(path); found != replies_.end()) {
     const SharedReply& reply = found->second;
-    if (reply->neverAnswer || reply->delay.count() > 0)
+    if (reply->neverAnswer || reply->delay.count() > 0 || reply->parts > 1)
       hold(message, reply);
     else
       setReply(message, reply);
@@ -200,6 +202,10 @@ void TestHttpServer::hold(SoupServerMessage* message, const std::shared_ptr<cons
   if (!reply->neverAnswer) {
     const auto delay = std::min<Scheduler::Duration>(reply->delay, Scheduler::Duration(UINT_MAX));
     held->scheduled = Scheduler::main().schedule(delay, [held = held.get()] {
+      if (held->reply->parts > 1) {
+        held->server->sendNextPart(held);
+        return;
+      }
       setReply(held->message.get(), held->reply);
       soup_server_message_unpause(held->message.get());
       held->server->release(held);
@@ -207,6 +213,33 @@ void TestHttpServer::hold(SoupServerMessage* message, const std::shared_ptr<cons
   }
   soup_server_message_pause(message);
   held_.push_back(std::move(held));
+}
+
+void TestHttpServer::sendNextPart(HeldReply* held) {
+  const Reply& reply = *held->reply;
+  SoupServerMessage* message = held->message.get();
+  SoupMessageBody* body = soup_server_message_get_response_body(message);
+  if (held->partsSent == 0) {
+    soup_server_message_set_status(message, static_cast<guint>(reply.status), nullptr);
+    SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+    for (const auto& [name, value] : reply.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
+    soup_message_headers_replace(headers, "Content-Type", reply.contentType.c_str());
+    soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
+  }
+  const std::size_t size = reply.body.size();
+  const std::size_t begin = size * held->partsSent / reply.parts;
+  const std::size_t end = size * (held->partsSent + 1) / reply.parts;
+  soup_message_body_append(body, SOUP_MEMORY_COPY, reply.body.data() + begin, end - begin);
+  ++held->partsSent;
+  if (held->partsSent == reply.parts) {
+    soup_message_body_complete(body);
+    soup_server_message_unpause(message);
+    release(held);
+    return;
+  }
+  soup_server_message_unpause(message);
+  held->scheduled =
+      Scheduler::main().schedule(reply.partInterval, [held] { held->server->sendNextPart(held); });
 }
 
 void TestHttpServer::release(HeldReply* held) {

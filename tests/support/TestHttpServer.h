@@ -35,6 +35,10 @@ public:
     // Holds the answer back until the server goes away.
     bool neverAnswer = false;
     Headers headers{};
+    // Sends the body in this many pieces (chunked), `partInterval` apart,
+    // as a slow but steady server does.
+    std::size_t parts = 1;
+    std::chrono::milliseconds partInterval{0};
   };
 
   struct Request {
@@ -73,6 +77,7 @@ private:
   void answer(SoupServerMessage* message, const std::string& path);
   void hold(SoupServerMessage* message, const std::shared_ptr<const Reply>& reply);
   void release(HeldReply* held);
+  void sendNextPart(HeldReply* held);
   bool answerFromDirectory(SoupServerMessage* message, const std::string& path);
 
   GObjectPtr<SoupServer> server_;
