@@ -17,7 +17,18 @@ constexpr const char* monitorDataKey = "velmora-player-keyboard-monitor";
 // carries an owner of it.
 using MonitorData = CallbackData<std::unique_ptr<PlayerKeyboardMonitor>>;
 
-PlayerKey playerKey(guint keyval) {
+// The key in the K position of a US keyboard, as XKB numbers it (evdev code 37
+// plus 8) on X11 and Wayland alike: it stops playback with Ctrl whatever the
+// layout writes on it.
+constexpr guint physicalKKeycode = 45;
+
+bool isLatinLetter(guint keyval) {
+  return (keyval >= GDK_KEY_a && keyval <= GDK_KEY_z) || (keyval >= GDK_KEY_A && keyval <= GDK_KEY_Z);
+}
+
+// Only the main arrow keys: the keypad's arrows (Num Lock off) are the
+// keypad's, as they are to the rest of the desktop.
+PlayerKey playerKey(guint keyval, guint keycode) {
   switch (keyval) {
     case GDK_KEY_space:
       return PlayerKey::space;
@@ -25,27 +36,27 @@ PlayerKey playerKey(guint keyval) {
     case GDK_KEY_K:
       return PlayerKey::k;
     case GDK_KEY_Left:
-    case GDK_KEY_KP_Left:
       return PlayerKey::left;
     case GDK_KEY_Right:
-    case GDK_KEY_KP_Right:
       return PlayerKey::right;
     case GDK_KEY_Down:
-    case GDK_KEY_KP_Down:
       return PlayerKey::down;
     case GDK_KEY_Up:
-    case GDK_KEY_KP_Up:
       return PlayerKey::up;
     default:
+      // A layout that writes no Latin letters there (Cyrillic, Greek …)
+      // still has its K key; a Latin layout's own k is found above.
+      if (keycode == physicalKKeycode && !isLatinLetter(keyval)) return PlayerKey::k;
       return PlayerKey::other;
   }
 }
 
 }  // namespace
 
-PlayerKeyEvent PlayerKeyboardMonitor::translateKeyEvent(guint keyval, GdkModifierType state, KeyPressContext context) {
+PlayerKeyEvent PlayerKeyboardMonitor::translateKeyEvent(guint keyval, guint keycode, GdkModifierType state,
+                                                        KeyPressContext context) {
   PlayerKeyEvent event;
-  event.key = playerKey(keyval);
+  event.key = playerKey(keyval, keycode);
   event.modifiers.shift = (state & GDK_SHIFT_MASK) != 0;
   event.modifiers.control = (state & GDK_SUPER_MASK) != 0;
   event.modifiers.option = (state & GDK_ALT_MASK) != 0;
@@ -98,7 +109,7 @@ PlayerKeyboardMonitor::PlayerKeyboardMonitor(InstallKey, Gtk::Window& window, Pl
 bool PlayerKeyboardMonitor::keyPressed(guint keyval, guint keycode, Gdk::ModifierType state) {
   const bool isRepeat = !heldKeys_.insert(keycode).second;
   const PlayerKeyEvent event =
-      translateKeyEvent(keyval, static_cast<GdkModifierType>(state),
+      translateKeyEvent(keyval, keycode, static_cast<GdkModifierType>(state),
                         {.isRepeat = isRepeat, .keyWindowIsPanel = keyWindowIsPanel(), .textHasFocus = textHasFocus()});
   return model_.handlePlayerKey(event);
 }

@@ -44,7 +44,10 @@ public:
 
   // A toolkit key press in the player's terms. Caps Lock, Num Lock and the
   // pointer buttons in `state` are not modifiers here.
-  static PlayerKeyEvent translateKeyEvent(guint keyval, GdkModifierType state, KeyPressContext context);
+  // `keycode` is the hardware key's code, which finds the K key on layouts
+  // without Latin letters.
+  static PlayerKeyEvent translateKeyEvent(guint keyval, guint keycode, GdkModifierType state,
+                                          KeyPressContext context);
 
   PlayerKeyboardMonitor(InstallKey, Gtk::Window& window, PlayerModel& model);
   PlayerKeyboardMonitor(const PlayerKeyboardMonitor&) = delete;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -275,13 +276,26 @@ TEST_F(UserDefaultsTest, ValuesTheFileCannotHoldAreRefusedWithoutHarmingLaterWri
 }
 
 TEST_F(UserDefaultsTest, TheStandardDatabaseLivesInAPrivateFolderUnderTheConfigurationHome) {
-  // GLib reads XDG_CONFIG_HOME once per process, and ctest runs each test in
-  // its own process.
-  ASSERT_EQ(::setenv("XDG_CONFIG_HOME", directory.path().c_str(), 1), 0);
-  UserDefaults& defaults = UserDefaults::standard();
-  EXPECT_EQ(&defaults, &UserDefaults::standard());
-  EXPECT_EQ(defaults.file(), directory / "velmora" / "defaults.json");
-  EXPECT_EQ(permissionsOf(directory / "velmora"), 0700u);
-  ASSERT_TRUE(defaults.setBoolean("standard", true));
-  EXPECT_EQ(UserDefaults(directory / "velmora" / "defaults.json").boolean("standard"), true);
+  // GLib reads XDG_CONFIG_HOME once per process, and standard() is made once
+  // per process, so this runs in a fresh child process of its own, whether
+  // ctest gives the test a process or the whole binary runs in one.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::filesystem::path home = directory.path();
+  const auto check = [&home]() -> std::string {
+    if (::setenv("XDG_CONFIG_HOME", home.c_str(), 1) != 0) return "setenv failed";
+    UserDefaults& defaults = UserDefaults::standard();
+    if (&defaults != &UserDefaults::standard()) return "standard() is not one database";
+    if (defaults.file() != home / "velmora" / "defaults.json") return "stored at " + defaults.file().string();
+    if (permissionsOf(home / "velmora") != 0700u) return "the folder is not private";
+    if (!defaults.setBoolean("standard", true)) return "not written";
+    if (UserDefaults(home / "velmora" / "defaults.json").boolean("standard") != true) return "not read back";
+    return {};
+  };
+  EXPECT_EXIT(
+      {
+        const std::string failure = check();
+        std::fprintf(stderr, "%s", failure.c_str());
+        std::_Exit(failure.empty() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }

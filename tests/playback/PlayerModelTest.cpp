@@ -427,6 +427,8 @@ TEST_F(PlayerModelTest, ImportAndOpenFileUseThePanels) {
   EXPECT_EQ(model.title.get(), "My List");
   EXPECT_EQ(chooser.shown.back().title, "Import M3U Playlist");
   EXPECT_EQ(chooser.shown.back().acceptLabel, "Import");
+  EXPECT_EQ(chooser.shown.back().fileExtensions, (std::vector<std::string>{"m3u", "m3u8"}));
+  EXPECT_FALSE(chooser.shown.back().chooseFolder);
 
   called = false;
   chooser.answer = Url::fromFilePath((folder / "comments.m3u").string());
@@ -455,7 +457,11 @@ TEST_F(PlayerModelTest, ImportAndOpenFileUseThePanels) {
   run();
   EXPECT_FALSE(player.hasCurrentItem());
   EXPECT_EQ(chooser.shown.back().title, "Choose Media to Play");
-  EXPECT_EQ(chooser.shown.back().fileExtensions.size(), 18u);
+  EXPECT_EQ(chooser.shown.back().fileExtensions,
+            (std::vector<std::string>{"mp4", "mov", "mkv", "avi", "webm", "m4v", "mpeg", "mpg", "ts", "m2ts", "3gp",
+                                      "3g2", "mp3", "m4a", "aac", "wav", "aiff", "caf"}));
+  EXPECT_FALSE(chooser.shown.back().acceptLabel) << "the toolkit's own confirm button";
+  EXPECT_FALSE(chooser.shown.back().chooseFolder);
   chooser.answer = Url::fromFilePath("/tmp/My Clip.mp4");
   model.openFile();
   run();

@@ -79,36 +79,45 @@ protected:
 }  // namespace
 
 TEST(PlayerKeyboardTranslationTest, KeysAndModifiersBecomePlayerTerms) {
+  // Hardware codes as XKB numbers them: 45 is the K key of a US keyboard.
+  constexpr guint kKey = 45;
+  constexpr guint lKey = 46;
   struct Case {
     const char* name;
     guint keyval;
+    guint keycode;
     GdkModifierType state;
     PlayerKey key;
     PlayerKeyModifiers modifiers;
   } cases[] = {
-      {"space", GDK_KEY_space, GdkModifierType(0), PlayerKey::space, {}},
-      {"k", GDK_KEY_k, GDK_CONTROL_MASK, PlayerKey::k, {.command = true}},
-      {"shifted K", GDK_KEY_K, GdkModifierType(GDK_SHIFT_MASK | GDK_CONTROL_MASK), PlayerKey::k,
+      {"space", GDK_KEY_space, 65, GdkModifierType(0), PlayerKey::space, {}},
+      {"k", GDK_KEY_k, kKey, GDK_CONTROL_MASK, PlayerKey::k, {.command = true}},
+      {"shifted K", GDK_KEY_K, kKey, GdkModifierType(GDK_SHIFT_MASK | GDK_CONTROL_MASK), PlayerKey::k,
        {.shift = true, .command = true}},
-      {"left", GDK_KEY_Left, GDK_ALT_MASK, PlayerKey::left, {.option = true}},
-      {"keypad left", GDK_KEY_KP_Left, GdkModifierType(0), PlayerKey::left, {}},
-      {"right", GDK_KEY_Right, GDK_SUPER_MASK, PlayerKey::right, {.control = true}},
-      {"keypad right", GDK_KEY_KP_Right, GdkModifierType(GDK_CONTROL_MASK | GDK_ALT_MASK), PlayerKey::right,
-       {.option = true, .command = true}},
-      {"down", GDK_KEY_Down, GDK_SHIFT_MASK, PlayerKey::down, {.shift = true}},
-      {"keypad down", GDK_KEY_KP_Down, GdkModifierType(0), PlayerKey::down, {}},
-      {"up", GDK_KEY_Up, GdkModifierType(GDK_SHIFT_MASK | GDK_SUPER_MASK | GDK_ALT_MASK | GDK_CONTROL_MASK),
+      {"k of a layout that moves it (Dvorak)", GDK_KEY_k, 55, GDK_CONTROL_MASK, PlayerKey::k, {.command = true}},
+      {"Cyrillic on the K key", GDK_KEY_Cyrillic_el, kKey, GDK_CONTROL_MASK, PlayerKey::k, {.command = true}},
+      {"Greek on the K key", GDK_KEY_Greek_kappa, kKey, GdkModifierType(0), PlayerKey::k, {}},
+      {"Cyrillic on another key", GDK_KEY_Cyrillic_de, lKey, GDK_CONTROL_MASK, PlayerKey::other, {.command = true}},
+      {"another Latin letter on the K key", GDK_KEY_t, kKey, GDK_CONTROL_MASK, PlayerKey::other, {.command = true}},
+      {"left", GDK_KEY_Left, 113, GDK_ALT_MASK, PlayerKey::left, {.option = true}},
+      {"right", GDK_KEY_Right, 114, GDK_SUPER_MASK, PlayerKey::right, {.control = true}},
+      {"down", GDK_KEY_Down, 116, GDK_SHIFT_MASK, PlayerKey::down, {.shift = true}},
+      {"up", GDK_KEY_Up, 111, GdkModifierType(GDK_SHIFT_MASK | GDK_SUPER_MASK | GDK_ALT_MASK | GDK_CONTROL_MASK),
        PlayerKey::up, {.shift = true, .control = true, .option = true, .command = true}},
-      {"keypad up with locks and buttons", GDK_KEY_KP_Up,
+      {"up with locks and buttons", GDK_KEY_Up, 111,
        GdkModifierType(GDK_LOCK_MASK | GDK_BUTTON1_MASK | GDK_META_MASK | GDK_HYPER_MASK), PlayerKey::up, {}},
-      {"keypad space", GDK_KEY_KP_Space, GdkModifierType(0), PlayerKey::other, {}},
-      {"keypad 4", GDK_KEY_KP_4, GdkModifierType(0), PlayerKey::other, {}},
-      {"j", GDK_KEY_j, GDK_CONTROL_MASK, PlayerKey::other, {.command = true}},
-      {"shift alone", GDK_KEY_Shift_L, GdkModifierType(0), PlayerKey::other, {}},
+      {"keypad left", GDK_KEY_KP_Left, 83, GdkModifierType(0), PlayerKey::other, {}},
+      {"keypad right", GDK_KEY_KP_Right, 85, GDK_CONTROL_MASK, PlayerKey::other, {.command = true}},
+      {"keypad down", GDK_KEY_KP_Down, 88, GdkModifierType(0), PlayerKey::other, {}},
+      {"keypad up", GDK_KEY_KP_Up, 80, GdkModifierType(0), PlayerKey::other, {}},
+      {"keypad space", GDK_KEY_KP_Space, 0, GdkModifierType(0), PlayerKey::other, {}},
+      {"keypad 4", GDK_KEY_KP_4, 83, GdkModifierType(0), PlayerKey::other, {}},
+      {"j", GDK_KEY_j, 44, GDK_CONTROL_MASK, PlayerKey::other, {.command = true}},
+      {"shift alone", GDK_KEY_Shift_L, 50, GdkModifierType(0), PlayerKey::other, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const PlayerKeyEvent event = PlayerKeyboardMonitor::translateKeyEvent(c.keyval, c.state, {});
+    const PlayerKeyEvent event = PlayerKeyboardMonitor::translateKeyEvent(c.keyval, c.keycode, c.state, {});
     EXPECT_EQ(event.key, c.key);
     EXPECT_EQ(event.modifiers, c.modifiers);
     EXPECT_FALSE(event.isRepeat);
@@ -117,7 +126,7 @@ TEST(PlayerKeyboardTranslationTest, KeysAndModifiersBecomePlayerTerms) {
   }
 
   const PlayerKeyEvent flagged = PlayerKeyboardMonitor::translateKeyEvent(
-      GDK_KEY_space, GdkModifierType(0), {.isRepeat = true, .keyWindowIsPanel = true, .textHasFocus = true});
+      GDK_KEY_space, 65, GdkModifierType(0), {.isRepeat = true, .keyWindowIsPanel = true, .textHasFocus = true});
   EXPECT_TRUE(flagged.isRepeat);
   EXPECT_TRUE(flagged.keyWindowIsPanel);
   EXPECT_TRUE(flagged.textHasFocus);
