@@ -62,7 +62,8 @@ const char* ioErrorSentence(int code) {
     case G_IO_ERROR_HOST_NOT_FOUND: return hostNotFound;
     case G_IO_ERROR_TOO_MANY_OPEN_FILES: return tooManyOpenFiles;
     case G_IO_ERROR_ADDRESS_IN_USE: return "The network address is already in use.";
-    case G_IO_ERROR_PARTIAL_INPUT:
+    // What soup reports for a body cut short of its announced length.
+    case G_IO_ERROR_PARTIAL_INPUT: return connectionLost;
     case G_IO_ERROR_INVALID_DATA: return badData;
     case G_IO_ERROR_HOST_UNREACHABLE: return hostNotFound;
     case G_IO_ERROR_NETWORK_UNREACHABLE: return offline;

@@ -25,10 +25,14 @@ public:
     // the body), not a limit on the whole transfer; zero or less sets none.
     std::chrono::milliseconds timeout{std::chrono::seconds(60)};
     Headers headers{};
+    // The most body bytes (after any content decoding) the caller takes; a
+    // longer body fails as tooLarge as soon as it passes the mark. Zero sets
+    // no limit.
+    std::size_t maximumBodySize = 0;
   };
 
   struct Error {
-    enum class Kind { transport, timedOut, httpStatus, cancelled };
+    enum class Kind { transport, timedOut, httpStatus, cancelled, tooLarge };
     Kind kind = Kind::transport;
     // The user's sentence, such as "The request timed out.".
     std::string message;

@@ -37,6 +37,13 @@ GUriPtr parseWebAddress(const std::string& text) {
   return uri;
 }
 
+// "The server sent more than 64 MB.", in whole megabytes where the limit is one.
+std::string tooLargeSentence(std::size_t limit) {
+  constexpr std::size_t megabyte = 1024 * 1024;
+  if (limit % megabyte == 0) return "The server sent more than " + std::to_string(limit / megabyte) + " MB.";
+  return "The server sent more than " + std::to_string(limit) + " bytes.";
+}
+
 std::optional<Url> finalAddress(SoupMessage* message) {
   GUri* uri = soup_message_get_uri(message);
   if (!uri) return std::nullopt;
@@ -62,6 +69,7 @@ struct SoupHttpClient::Transfer final : HttpClient::Task::State, std::enable_sha
   GObjectPtr<GInputStream> body;
   Bytes received;
   std::chrono::milliseconds idleLimit{0};
+  std::size_t maximumBodySize = 0;
   Scheduler::Job timeout;
   Scheduler::Job failureReport;
   bool timedOut = false;
@@ -147,7 +155,11 @@ struct SoupHttpClient::Transfer final : HttpClient::Task::State, std::enable_sha
     const goffset length =
         soup_message_headers_get_content_length(soup_message_get_response_headers(transfer.message.get()));
     // The server's figure is only a hint, never trusted for more than a cap.
-    if (length > 0) transfer.received.reserve(static_cast<std::size_t>(std::min<goffset>(length, maximumReservation)));
+    if (length > 0) {
+      goffset reservation = std::min<goffset>(length, maximumReservation);
+      if (transfer.maximumBodySize > 0) reservation = std::min<goffset>(reservation, transfer.maximumBodySize);
+      transfer.received.reserve(static_cast<std::size_t>(reservation));
+    }
     readNextChunk(std::move(*holder));
   }
 
@@ -172,6 +184,10 @@ struct SoupHttpClient::Transfer final : HttpClient::Task::State, std::enable_sha
     const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(chunk.get(), &size));
     if (size == 0) {
       transfer.finish(transfer.resultOf(nullptr));
+      return;
+    }
+    if (transfer.maximumBodySize > 0 && size > transfer.maximumBodySize - transfer.received.size()) {
+      transfer.finish(failure(Error::Kind::tooLarge, tooLargeSentence(transfer.maximumBodySize)));
       return;
     }
     transfer.received.insert(transfer.received.end(), bytes, bytes + size);
@@ -247,6 +263,7 @@ HttpClient::Task SoupHttpClient::get(Request request, Completion completion) {
 
   transfer->cancellable = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
   transfer->idleLimit = request.timeout;
+  transfer->maximumBodySize = request.maximumBodySize;
   transfer->armIdleTimer();
   soup_session_send_async(session_.get(), transfer->message.get(), G_PRIORITY_DEFAULT, transfer->cancellable.get(),
                           &Transfer::opened, CallbackData<std::shared_ptr<Transfer>>::pass(transfer));

@@ -98,6 +98,38 @@ std::string randomBytes(std::size_t size) {
   return body;
 }
 
+// Answers every connection on 127.0.0.1 with the same bytes and hangs up: for
+// answers no well-behaved server library would send.
+class RawHttpServer {
+public:
+  explicit RawHttpServer(std::string answer)
+      : answer_(std::move(answer)), service_(GObjectPtr<GSocketService>::adopt(g_socket_service_new())) {
+    GErrorOwner error;
+    port_ = g_socket_listener_add_any_inet_port(G_SOCKET_LISTENER(service_.get()), nullptr, error.out());
+    EXPECT_FALSE(error) << error.get()->message;
+    g_signal_connect(service_.get(), "incoming", G_CALLBACK(&RawHttpServer::incoming), this);
+    g_socket_service_start(service_.get());
+  }
+  ~RawHttpServer() { g_socket_service_stop(service_.get()); }
+  RawHttpServer(const RawHttpServer&) = delete;
+  RawHttpServer& operator=(const RawHttpServer&) = delete;
+
+  Url url() const { return *Url::parse("http://127.0.0.1:" + std::to_string(port_) + "/"); }
+
+private:
+  static gboolean incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer data) {
+    const auto& server = *static_cast<RawHttpServer*>(data);
+    GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
+    g_output_stream_write_all(out, server.answer_.data(), server.answer_.size(), nullptr, nullptr, nullptr);
+    g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
+    return TRUE;
+  }
+
+  std::string answer_;
+  GObjectPtr<GSocketService> service_;
+  guint16 port_ = 0;
+};
+
 class SoupHttpClientTest : public testing::Test {
 protected:
   TestHttpServer server;
@@ -145,6 +177,35 @@ TEST_F(SoupHttpClientTest, ABodyWithoutALengthArrivesWhole) {
   ASSERT_TRUE(result.response) << (result.error ? result.error->message : "");
   EXPECT_EQ(server.requests().back().path, "/chunked");
   EXPECT_TRUE(bodyText(result) == body);
+}
+
+TEST_F(SoupHttpClientTest, ABodyOverTheCallersLimitFailsAsTooLarge) {
+  const std::string body = randomBytes(3 * 1024 * 1024);
+  server.serve("/sized", {.body = body});
+  server.serve("/unsized", {.body = body, .headers = {{"Transfer-Encoding", "chunked"}}});
+  server.serve("/fits", {.body = body.substr(0, 1024 * 1024)});
+  for (const char* path : {"/sized", "/unsized"}) {
+    SCOPED_TRACE(path);
+    auto request = requestFor(server.url(path));
+    request.maximumBodySize = 1024 * 1024;
+    const auto result = fetch(client, request);
+    ASSERT_TRUE(result.error);
+    EXPECT_EQ(result.error->kind, Kind::tooLarge);
+    EXPECT_EQ(result.error->message, "The server sent more than 1 MB.");
+  }
+  auto exact = requestFor(server.url("/fits"));
+  exact.maximumBodySize = 1024 * 1024;
+  const auto fits = fetch(client, exact);
+  ASSERT_TRUE(fits.response) << "a body of exactly the limit is taken";
+  EXPECT_EQ(fits.response->body.size(), 1024u * 1024u);
+}
+
+TEST_F(SoupHttpClientTest, ABodyCutShortIsALostConnection) {
+  RawHttpServer truncating("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nContent-Type: text/plain\r\n\r\nonly this");
+  const auto result = fetch(client, requestFor(truncating.url()));
+  ASSERT_TRUE(result.error);
+  EXPECT_EQ(result.error->kind, Kind::transport);
+  EXPECT_EQ(result.error->message, "The network connection was lost.");
 }
 
 TEST_F(SoupHttpClientTest, CountsEvery2xxStatusAsSuccess) {
