@@ -1,6 +1,7 @@
 #include "platform/LocalFile.h"
 
 #include <cerrno>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -27,34 +28,62 @@ std::string sentenceForErrno(int error) {
   }
 }
 
+// Closes the descriptor it holds.
+class Descriptor {
+public:
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+  int get() const { return descriptor_; }
+
+private:
+  int descriptor_;
+};
+
+std::string tooLargeSentence(std::size_t maximumSize) {
+  constexpr std::size_t megabyte = 1024 * 1024;
+  if (maximumSize % megabyte == 0) return "The file is larger than " + std::to_string(maximumSize / megabyte) + " MB.";
+  return "The file is larger than " + std::to_string(maximumSize) + " bytes.";
+}
+
 }  // namespace
 
-std::optional<std::string> readAll(const std::filesystem::path& file, std::vector<std::uint8_t>& contents) {
+std::optional<std::string> readAll(const std::filesystem::path& file, std::vector<std::uint8_t>& contents,
+                                   std::size_t maximumSize) {
   contents.clear();
-  const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return sentenceForErrno(errno);
+  // Without blocking: a FIFO put where a file was expected would otherwise
+  // hold the open until someone writes to it.
+  const Descriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (descriptor.get() < 0) return sentenceForErrno(errno);
   struct stat status {};
-  if (::fstat(descriptor, &status) == 0) {
-    if (S_ISDIR(status.st_mode)) {
-      ::close(descriptor);
-      return sentenceForErrno(EISDIR);
-    }
-    if (status.st_size > 0) contents.reserve(static_cast<std::size_t>(status.st_size));
+  if (::fstat(descriptor.get(), &status) != 0) return sentenceForErrno(errno);
+  if (S_ISDIR(status.st_mode)) return sentenceForErrno(EISDIR);
+  // Devices and pipes have no end to read to (a link to /dev/zero never stops).
+  if (!S_ISREG(status.st_mode)) return "The chosen item is not a regular file.";
+  if (maximumSize > 0 && static_cast<std::uintmax_t>(status.st_size) > maximumSize) {
+    return tooLargeSentence(maximumSize);
   }
+  if (status.st_size > 0) contents.reserve(static_cast<std::size_t>(status.st_size));
   std::uint8_t buffer[65536];
   for (;;) {
-    const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+    const ssize_t count = ::read(descriptor.get(), buffer, sizeof buffer);
     if (count < 0 && errno == EINTR) continue;
     if (count < 0) {
       const int error = errno;
-      ::close(descriptor);
       contents.clear();
       return sentenceForErrno(error);
     }
     if (count == 0) break;
+    // The file may have grown since it was measured.
+    if (maximumSize > 0 && static_cast<std::size_t>(count) > maximumSize - contents.size()) {
+      contents.clear();
+      return tooLargeSentence(maximumSize);
+    }
     contents.insert(contents.end(), buffer, buffer + count);
   }
-  ::close(descriptor);
   return std::nullopt;
 }
 

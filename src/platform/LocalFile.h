@@ -8,8 +8,11 @@
 
 namespace LocalFile {
 
-// Reads a whole file into `contents`. Returns the user's sentence when it
-// cannot be read, else nothing.
-std::optional<std::string> readAll(const std::filesystem::path& file, std::vector<std::uint8_t>& contents);
+// Reads a whole regular file (or a link to one) into `contents`, at most
+// `maximumSize` bytes (0: no limit). Returns the user's sentence when it
+// cannot be read, is no regular file or is larger, else nothing. Never waits
+// for a writer, as a FIFO would make it.
+std::optional<std::string> readAll(const std::filesystem::path& file, std::vector<std::uint8_t>& contents,
+                                   std::size_t maximumSize = 0);
 
 }  // namespace LocalFile

@@ -34,6 +34,8 @@ private:
 
 // One published value. set() stores a different value, emits the field's own
 // changed(old, new) at once and marks the owner; an equal value does nothing.
+// Every handler of one change sees that change, even when a handler sets the
+// value again.
 // Neither signal ever fires for the initial value.
 template <typename T>
 class Published {
@@ -51,7 +53,10 @@ public:
     if (value == value_) return false;
     T old = std::exchange(value_, std::move(value));
     owner_->markChanged();
-    changed_.emit(old, value_);
+    // Handlers get a copy of their own: one of them may set this value again
+    // (or start work that does) while later ones still read theirs.
+    const T current = value_;
+    changed_.emit(old, current);
     return true;
   }
 

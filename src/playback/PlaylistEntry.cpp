@@ -118,6 +118,8 @@ const char* localizedDescription(PlaylistError error) {
       return "The playlist text could not be read.";
     case PlaylistError::empty:
       return "No playable address was found in the playlist.";
+    case PlaylistError::tooLarge:
+      return "The playlist is too large to read.";
   }
   return "";
 }

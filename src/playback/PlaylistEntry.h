@@ -41,6 +41,6 @@ PlaylistEntry decodePlaylistEntry(const nlohmann::json& json);
 std::string encodePlaylistEntries(const std::vector<PlaylistEntry>& entries);
 std::optional<std::vector<PlaylistEntry>> decodePlaylistEntries(std::string_view json);
 
-enum class PlaylistError { invalidEncoding, empty };
+enum class PlaylistError { invalidEncoding, empty, tooLarge };
 // The user's sentence for the error.
 const char* localizedDescription(PlaylistError error);

@@ -1,5 +1,7 @@
 #include "playback/PlaylistLoader.h"
 
+#include <new>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -9,9 +11,60 @@
 
 namespace {
 
-// List bytes as text: UTF-8, else ISO Latin-1 (which reads any bytes).
+// Far above any real channel list, and a bound on what one load may cost.
+constexpr std::size_t maximumListSize = 64 * 1024 * 1024;
+
+enum class UnicodeForm { utf16LittleEndian, utf16BigEndian, utf32LittleEndian, utf32BigEndian };
+
+// The form a byte-order mark at the start names, and the mark's length.
+std::optional<std::pair<UnicodeForm, std::size_t>> byteOrderMark(std::string_view raw) {
+  // UTF-32's marks first: UTF-16's little-endian mark begins UTF-32's.
+  if (raw.starts_with(std::string_view("\xFF\xFE\0\0", 4))) return std::pair(UnicodeForm::utf32LittleEndian, 4);
+  if (raw.starts_with(std::string_view("\0\0\xFE\xFF", 4))) return std::pair(UnicodeForm::utf32BigEndian, 4);
+  if (raw.starts_with("\xFF\xFE")) return std::pair(UnicodeForm::utf16LittleEndian, 2);
+  if (raw.starts_with("\xFE\xFF")) return std::pair(UnicodeForm::utf16BigEndian, 2);
+  return std::nullopt;
+}
+
+// UTF-16 or UTF-32 text as UTF-8; what does not decode (a lone surrogate, a
+// value past U+10FFFF, a cut-off last unit) becomes U+FFFD.
+std::string decodedUnicode(std::string_view text, UnicodeForm form) {
+  const bool wide = form == UnicodeForm::utf32LittleEndian || form == UnicodeForm::utf32BigEndian;
+  const bool bigEndian = form == UnicodeForm::utf16BigEndian || form == UnicodeForm::utf32BigEndian;
+  const std::size_t unitSize = wide ? 4 : 2;
+  const auto unitAt = [&](std::size_t offset) {
+    char32_t unit = 0;
+    for (std::size_t byte = 0; byte < unitSize; ++byte) {
+      const auto value = static_cast<unsigned char>(text[offset + (bigEndian ? byte : unitSize - 1 - byte)]);
+      unit = (unit << 8) | value;
+    }
+    return unit;
+  };
+  constexpr char32_t replacement = 0xFFFD;
+  std::string out;
+  out.reserve(text.size());
+  std::size_t offset = 0;
+  for (; offset + unitSize <= text.size(); offset += unitSize) {
+    char32_t unit = unitAt(offset);
+    if (!wide && unit >= 0xD800 && unit <= 0xDBFF && offset + 2 * unitSize <= text.size()) {
+      const char32_t low = unitAt(offset + unitSize);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+        offset += unitSize;
+      }
+    }
+    const bool valid = unit <= 0x10FFFF && !(unit >= 0xD800 && unit <= 0xDFFF);
+    Text::appendCodePoint(out, valid ? unit : replacement);
+  }
+  if (offset < text.size()) Text::appendCodePoint(out, replacement);
+  return out;
+}
+
+// List bytes as text: UTF-16 or UTF-32 when a byte-order mark says so, else
+// UTF-8, else ISO Latin-1 (which reads any bytes).
 std::string decodedListText(const HttpClient::Bytes& bytes) {
   const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (const auto mark = byteOrderMark(raw)) return decodedUnicode(raw.substr(mark->second), mark->first);
   if (Text::isValidUtf8(raw)) return std::string(raw);
   std::string text;
   text.reserve(raw.size() + raw.size() / 8);
@@ -19,12 +72,17 @@ std::string decodedListText(const HttpClient::Bytes& bytes) {
   return text;
 }
 
-// Runs on a worker thread. The bytes are freed here as well, once read.
+// Runs on a worker thread. The bytes are freed here as well, once read. A
+// list that needs more memory than there is fails like any unreadable list.
 PlaylistLoader::Result readList(HttpClient::Bytes bytes, const Url& base) {
-  auto entries = PlaylistParser::parse(decodedListText(bytes), base);
-  bytes = {};
-  if (entries.empty()) return {std::nullopt, localizedDescription(PlaylistError::empty)};
-  return {PlaylistLoader::Entries(std::move(entries)), {}};
+  try {
+    auto entries = PlaylistParser::parse(decodedListText(bytes), base);
+    bytes = {};
+    if (entries.empty()) return {std::nullopt, localizedDescription(PlaylistError::empty)};
+    return {PlaylistLoader::Entries(std::move(entries)), {}};
+  } catch (const std::bad_alloc&) {
+    return {std::nullopt, localizedDescription(PlaylistError::tooLarge)};
+  }
 }
 
 }  // namespace
@@ -39,7 +97,7 @@ void PlaylistLoader::supersede() { request_.renew(); }
 void PlaylistLoader::fetch(const Url& url, Completion completion) {
   supersede();
   listRequest_ = httpClient_.get(
-      HttpClient::Request{url, timeout_, {{"User-Agent", userAgent()}}},
+      HttpClient::Request{url, timeout_, {{"User-Agent", userAgent()}}, maximumListSize},
       [this, request = request_.token(), url, completion = std::move(completion)](HttpClient::Result result) mutable {
         // A list overtaken while it was fetched is not even read, and a
         // stale failure is silent: whoever superseded it reports instead.
@@ -59,7 +117,7 @@ void PlaylistLoader::readFile(const Url& file, Completion completion) {
   readInBackground(
       [file] {
         HttpClient::Bytes bytes;
-        if (auto error = LocalFile::readAll(file.filePath().value_or(std::string()), bytes)) {
+        if (auto error = LocalFile::readAll(file.filePath().value_or(std::string()), bytes, maximumListSize)) {
           return Result{std::nullopt, *error};
         }
         return readList(std::move(bytes), file);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <iterator>
 #include <system_error>
 #include <thread>
@@ -146,12 +147,29 @@ std::string nameFromAddress(const Url& url) {
   return "Stream";
 }
 
+// How many entries `text` can hold at most: one per line that is neither
+// blank nor a comment. Lines are cut at line feeds only, which may count
+// fewer lines than the reader sees, never more.
+std::size_t addressLineBound(std::string_view text) {
+  std::size_t count = 0;
+  std::size_t position = 0;
+  while (position < text.size()) {
+    std::size_t end = text.find('\n', position);
+    if (end == std::string_view::npos) end = text.size();
+    std::size_t first = position;
+    while (first < end && (text[first] == ' ' || text[first] == '\t' || text[first] == '\r')) ++first;
+    if (first < end && text[first] != '#') ++count;
+    position = end + 1;
+  }
+  return count;
+}
+
 // Reads a stretch of the list that starts at a line boundary.
 std::vector<PlaylistEntry> parseLines(std::string_view text, const Url& base) {
-  // A list holds at most one entry per line; most hold about one per two
-  // lines. Reserving that once avoids copying a large list as it grows.
+  // Reserved once from a bound that real entries reach (a list of nothing
+  // but line feeds reserves nothing), so a large list is not copied as it grows.
   std::vector<PlaylistEntry> entries;
-  entries.reserve(Text::count(text, '\n') / 2 + 1);
+  entries.reserve(addressLineBound(text));
   PendingInfo pending;
   Text::forEachLine(text, [&](std::string_view rawLine) {
     const std::string_view line = Text::trimmedWhitespaceAndNewlines(rawLine);
@@ -207,20 +225,37 @@ std::vector<PlaylistEntry> parse(std::string_view text, const Url& base, unsigne
   const auto parts = pieces(text, threads);
   std::vector<std::vector<PlaylistEntry>> results(parts.size());
   std::vector<bool> started(parts.size(), false);
+  // What a worker ran into (memory running out), handed to the caller: an
+  // exception leaving a thread would end the process.
+  std::vector<std::exception_ptr> failures(parts.size());
   {
     std::vector<std::jthread> workers;
+    workers.reserve(parts.size());
     for (std::size_t index = 1; index < parts.size(); ++index) {
       try {
-        workers.emplace_back([&results, &parts, &base, index] { results[index] = parseLines(parts[index], base); });
+        workers.emplace_back([&results, &failures, &parts, &base, index] {
+          try {
+            results[index] = parseLines(parts[index], base);
+          } catch (...) {
+            failures[index] = std::current_exception();
+          }
+        });
         started[index] = true;
       } catch (const std::system_error&) {
         break;  // no more threads to be had: this thread reads the rest
       }
     }
-    results[0] = parseLines(parts[0], base);
-    for (std::size_t index = 1; index < parts.size(); ++index) {
-      if (!started[index]) results[index] = parseLines(parts[index], base);
+    try {
+      results[0] = parseLines(parts[0], base);
+      for (std::size_t index = 1; index < parts.size(); ++index) {
+        if (!started[index]) results[index] = parseLines(parts[index], base);
+      }
+    } catch (...) {
+      failures[0] = std::current_exception();
     }
+  }
+  for (const auto& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
   }
 
   std::size_t total = 0;

@@ -15,7 +15,8 @@ namespace PlaylistParser {
 // `base` is the address the list was read from; relative address lines
 // resolve against it. A large list is read on up to `maximumThreads`
 // threads (0: as many as the machine has, at most eight); the result is the
-// same either way.
+// same either way. Throws std::bad_alloc when memory runs out, whichever
+// thread it ran out on.
 std::vector<PlaylistEntry> parse(std::string_view text, const Url& base, unsigned maximumThreads = 0);
 
 }  // namespace PlaylistParser

@@ -125,3 +125,25 @@ TEST(PublishedTest, AnImmutableListChangesByIdentity) {
   EXPECT_EQ(model.names->size(), 2u);
   EXPECT_EQ(model.names->back(), "b");
 }
+
+TEST(PublishedTest, AHandlerMaySetTheValueItObserves) {
+  ManualScheduler scheduler;
+  struct JobsModel : ObservableObject {
+    using ObservableObject::ObservableObject;
+    Published<std::vector<std::string>> jobs{*this, {}};
+  } model(scheduler);
+  std::vector<std::vector<std::string>> seenByLater;
+  // The first handler reacts to a new job by starting another, as a view
+  // starting a download from a jobs handler would.
+  ScopedConnection starting = model.jobs.signalChanged().connect([&](const auto&, const auto& current) {
+    if (current.size() == 1) model.jobs.set({current.front(), "second"});
+  });
+  ScopedConnection reading = model.jobs.signalChanged().connect(
+      [&](const auto&, const std::vector<std::string>& current) { seenByLater.push_back(current); });
+
+  model.jobs.set({"first"});
+  EXPECT_EQ(model.jobs.get(), (std::vector<std::string>{"first", "second"}));
+  ASSERT_EQ(seenByLater.size(), 2u);
+  EXPECT_EQ(seenByLater[0], (std::vector<std::string>{"first", "second"})) << "the nested change";
+  EXPECT_EQ(seenByLater[1], std::vector<std::string>{"first"}) << "the outer change, as it was";
+}

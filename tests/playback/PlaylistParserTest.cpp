@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "playback/PlaylistParser.h"
 
@@ -249,3 +252,31 @@ TEST(PlaylistParserTest, ALargeListReadsTheSameInParallelPieces) {
   EXPECT_EQ(serial[2].name, "Dangling 2") << "an #EXTINF without address names the next bare address";
   EXPECT_EQ(serial[2].url.absoluteString(), "http://bare.example.com/3/");
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+namespace {
+
+// Caps this process's address space, so that memory runs out early.
+void limitAddressSpace(rlim_t bytes) {
+  rlimit limit{};
+  limit.rlim_cur = bytes;
+  limit.rlim_max = bytes;
+  ::setrlimit(RLIMIT_AS, &limit);
+}
+
+}  // namespace
+
+TEST(PlaylistParserTest, LinesThatHoldNoAddressReserveNoRoomForEntries) {
+  // In a child with a modest address space: room for a hundred megabytes of
+  // line feeds, not for an entry per line.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        limitAddressSpace(1024u * 1024 * 1024);
+        const std::string text = "#EXTM3U\n" + std::string(std::size_t{100} << 20, '\n') + "# the end\n";
+        const auto entries = PlaylistParser::parse(text, *Url::parse("http://h.example.com/"));
+        std::_Exit(entries.empty() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+#endif
