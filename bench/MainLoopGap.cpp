@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
   runMainLoopUntil([] { return false; }, std::chrono::milliseconds(50));
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   if (!finished || model.errorMessage.get()) {
-    std::fprintf(stderr, "main-loop-gap: the list did not load: %s\n",
-                 model.errorMessage.get().value_or("timed out").c_str());
+    std::fprintf(stderr, "main-loop-gap: the list did not load: %s (longest_gap_ms=%.1f)\n",
+                 model.errorMessage.get().value_or("timed out").c_str(), gap.longestMilliseconds());
     return 1;
   }
   std::printf("entries=%zu load_seconds=%.3f longest_gap_ms=%.1f\n", model.playlist->size(), seconds,
