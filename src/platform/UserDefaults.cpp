@@ -1,16 +1,22 @@
 #include "platform/UserDefaults.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <glib.h>
+
+#include "platform/FileLock.h"
 
 namespace {
 
@@ -70,26 +76,177 @@ std::optional<UserDefaults::Bytes> base64Decoded(std::string_view text) {
   return out;
 }
 
-// Reads the whole file; absent with errno set when it cannot be read.
-std::optional<std::string> readWholeFile(const std::filesystem::path& file) {
-  const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return std::nullopt;
-  std::string contents;
-  char buffer[16384];
-  for (;;) {
-    const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) {
-      const int saved = errno;
-      ::close(descriptor);
-      errno = saved;
-      return std::nullopt;
-    }
-    if (count == 0) break;
-    contents.append(buffer, static_cast<std::size_t>(count));
+enum class FileState { read, missing, unreadable };
+
+struct FileContents {
+  FileState state = FileState::missing;
+  std::string text;
+};
+
+// Reads the settings file. Only a regular file is opened, so a FIFO or device
+// in its place never blocks the caller nor feeds it without end; the check is
+// repeated on the open file in case the name changed in between.
+FileContents readSettingsFile(const std::filesystem::path& file) {
+  FileContents contents;
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0) {
+    contents.state = errno == ENOENT || errno == ENOTDIR ? FileState::missing : FileState::unreadable;
+    return contents;
   }
-  ::close(descriptor);
-  return contents;
+  contents.state = FileState::unreadable;
+  if (!S_ISREG(status.st_mode)) return contents;
+  const int descriptor = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) {
+    if (errno == ENOENT) contents.state = FileState::missing;
+    return contents;
+  }
+  const auto finish = [&](FileState state) {
+    ::close(descriptor);
+    contents.state = state;
+    return std::move(contents);
+  };
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) ||
+      static_cast<std::uintmax_t>(status.st_size) > UserDefaults::largestFile) {
+    return finish(FileState::unreadable);
+  }
+  // A regular file never blocks; the flag only guarded the open.
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) return finish(FileState::unreadable);
+
+  // The file may grow while it is read: reading stops one byte past the limit.
+  contents.text.resize(static_cast<std::size_t>(status.st_size) + 1);
+  std::size_t filled = 0;
+  for (;;) {
+    if (filled == contents.text.size()) {
+      if (filled > UserDefaults::largestFile) return finish(FileState::unreadable);
+      contents.text.resize(std::min<std::size_t>(filled * 2 + 4096, UserDefaults::largestFile + 1));
+    }
+    const ssize_t count = ::read(descriptor, contents.text.data() + filled, contents.text.size() - filled);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return finish(FileState::unreadable);
+    if (count == 0) break;
+    filled += static_cast<std::size_t>(count);
+  }
+  contents.text.resize(filled);
+  return finish(FileState::read);
+}
+
+// Whether the text stays within the nesting and value bounds, in one pass with
+// no recursion, before the parser builds anything. Text that is not JSON may
+// pass; the parser refuses it.
+bool withinShapeBounds(std::string_view text) {
+  std::size_t depth = 0;
+  std::size_t values = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"':
+        inString = true;
+        break;
+      case '[':
+      case '{':
+        if (++depth > UserDefaults::deepestNesting) return false;
+        if (++values > UserDefaults::mostValues) return false;
+        break;
+      case ',':
+        if (++values > UserDefaults::mostValues) return false;
+        break;
+      case ']':
+      case '}':
+        if (depth > 0) --depth;
+        break;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
+// The object the text holds, or absent when it is no object or is out of
+// bounds. The parser and the destructor of its result do not recurse.
+std::optional<nlohmann::json> parsedObject(std::string_view text) {
+  if (text.starts_with(byteOrderMark)) text.remove_prefix(byteOrderMark.size());
+  if (!withinShapeBounds(text)) return std::nullopt;
+  nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
+  if (!parsed.is_object()) return std::nullopt;
+  return parsed;
+}
+
+// Appends `root` as compact JSON, walking it with a stack of its own rather
+// than recursing, so the file's shape never decides how deep the call stack
+// grows. Throws nlohmann::json::type_error for text that is not UTF-8.
+void appendCompact(std::string& out, const nlohmann::json& root) {
+  struct Level {
+    const nlohmann::json* container;
+    nlohmann::json::const_iterator next;
+  };
+  std::vector<Level> levels;
+  const nlohmann::json* value = &root;
+  while (value) {
+    if (value->is_object() || value->is_array()) {
+      out += value->is_object() ? '{' : '[';
+      levels.push_back({value, value->cbegin()});
+    } else {
+      // A scalar's text involves no recursion.
+      out += value->dump();
+    }
+    value = nullptr;
+    while (!value && !levels.empty()) {
+      Level& level = levels.back();
+      if (level.next == level.container->cend()) {
+        out += level.container->is_object() ? '}' : ']';
+        levels.pop_back();
+        continue;
+      }
+      if (level.next != level.container->cbegin()) out += ',';
+      if (level.container->is_object()) {
+        out += nlohmann::json(level.next.key()).dump();
+        out += ':';
+      }
+      value = &*level.next;
+      ++level.next;
+    }
+  }
+}
+
+// The file's text: one top-level key a line, as people read it, and each
+// value compact, so the text grows only with the values it holds.
+std::string fileText(const nlohmann::json& values) {
+  if (values.empty()) return "{}\n";
+  std::string out = "{\n";
+  bool first = true;
+  for (const auto& [key, value] : values.items()) {
+    if (!first) out += ",\n";
+    first = false;
+    out += "  ";
+    out += nlohmann::json(key).dump();
+    out += ": ";
+    appendCompact(out, value);
+  }
+  out += "\n}\n";
+  return out;
+}
+
+// A name mkostemp gives beside `file`: ".NAME." and six letters or digits.
+bool isTemporaryName(std::string_view name, std::string_view fileName) {
+  const std::size_t prefix = fileName.size() + 2;
+  if (name.size() != prefix + 6 || name[0] != '.' || name.substr(1, fileName.size()) != fileName ||
+      name[prefix - 1] != '.') {
+    return false;
+  }
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix), name.end(),
+                     [](char c) { return g_ascii_isalnum(c); });
 }
 
 bool writeAll(int descriptor, std::string_view bytes) {
@@ -128,25 +285,25 @@ UserDefaults& UserDefaults::standard() {
   return defaults;
 }
 
-UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) {
+UserDefaults::UserDefaults(std::filesystem::path file)
+    : file_(std::move(file)), lockFile_(folderOf(file_) / ("." + file_.filename().string() + ".lock")) {
   load();
 }
 
 void UserDefaults::load() {
   std::lock_guard lock(mutex_);
-  const std::optional<std::string> contents = readWholeFile(file_);
-  if (!contents && (errno == ENOENT || errno == ENOTDIR)) return;
-  if (contents) {
-    std::string_view text = *contents;
-    if (text.starts_with(byteOrderMark)) text.remove_prefix(byteOrderMark.size());
-    nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
-    if (parsed.is_object()) {
-      values_ = std::move(parsed);
+  removeStaleTemporaryFiles();
+  FileContents contents = readSettingsFile(file_);
+  if (contents.state == FileState::missing) return;
+  if (contents.state == FileState::read) {
+    if (std::optional<nlohmann::json> parsed = parsedObject(contents.text)) {
+      values_ = std::move(*parsed);
       return;
     }
   }
   // Whatever is there may still matter to someone, so it is moved aside rather
-  // than overwritten by the next change.
+  // than overwritten by the next change. No lock is needed: a writer never
+  // replaces a file it cannot read.
   for (int attempt = 1; attempt <= 1000; ++attempt) {
     std::filesystem::path candidate = file_;
     candidate += ".unreadable";
@@ -159,6 +316,36 @@ void UserDefaults::load() {
   }
   // It could not be moved: refuse to write rather than destroy it.
   writable_ = false;
+}
+
+void UserDefaults::removeStaleTemporaryFiles() {
+  const std::filesystem::path folder = folderOf(file_);
+  const std::string fileName = file_.filename().string();
+  const auto temporaryFiles = [&] {
+    std::vector<std::filesystem::path> found;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+      // Only regular files of the name's form: never a link, nor what it points to.
+      std::error_code statusError;
+      if (isTemporaryName(entry->path().filename().string(), fileName) &&
+          entry->symlink_status(statusError).type() == std::filesystem::file_type::regular) {
+        found.push_back(entry->path());
+      }
+    }
+    return found;
+  };
+  // The lock is taken, and its file made, only when there is something to
+  // remove; a start with nothing left over writes nothing.
+  if (temporaryFiles().empty()) return;
+  // While another writer holds the lock, one of these files may be its write
+  // in progress: they wait for the next start. A start never waits for the
+  // lock.
+  const std::optional<FileLock> held = FileLock::acquire(lockFile_, std::chrono::milliseconds(0));
+  if (!held) return;
+  for (const auto& temporary : temporaryFiles()) {
+    std::error_code error;
+    std::filesystem::remove(temporary, error);
+  }
 }
 
 bool UserDefaults::contains(const std::string& key) const {
@@ -217,6 +404,7 @@ bool UserDefaults::setData(const std::string& key, const Bytes& value) {
 bool UserDefaults::remove(const std::string& key) {
   std::lock_guard lock(mutex_);
   values_.erase(key);
+  changedKeys_.insert(key);
   return writeLocked();
 }
 
@@ -236,15 +424,50 @@ bool UserDefaults::store(const std::string& key, nlohmann::json value) {
   }
   std::lock_guard lock(mutex_);
   values_[key] = std::move(value);
+  changedKeys_.insert(key);
   return writeLocked();
 }
 
 bool UserDefaults::writeLocked() {
   if (!writable_) return false;
-  const std::string contents = values_.dump(2) + "\n";
   const std::filesystem::path folder = folderOf(file_);
   // The folder may have been removed while we ran.
   g_mkdir_with_parents(folder.c_str(), 0700);
+
+  // Another writer finishes within moments; one that holds the lock longer is
+  // stopped or stuck, and this change waits for the next write instead.
+  const std::optional<FileLock> held = FileLock::acquire(lockFile_, std::chrono::seconds(5));
+  if (!held) return false;
+
+  // Someone else may have written since: start from the file's keys and lay
+  // this object's changes over them. Missing, the file is rebuilt from memory.
+  FileContents current = readSettingsFile(file_);
+  std::optional<nlohmann::json> merged;
+  if (current.state == FileState::unreadable) return false;
+  if (current.state == FileState::read) {
+    merged = parsedObject(current.text);
+    // Never overwrite what cannot be read; the next start sets it aside.
+    if (!merged) return false;
+    std::string().swap(current.text);
+    for (const auto& key : changedKeys_) {
+      const auto found = values_.find(key);
+      if (found == values_.end()) {
+        merged->erase(key);
+      } else {
+        (*merged)[key] = *found;
+      }
+    }
+  }
+  const nlohmann::json& values = merged ? *merged : values_;
+
+  std::string contents;
+  try {
+    contents = fileText(values);
+  } catch (const nlohmann::json::exception&) {
+    return false;
+  }
+  // A larger file would read as unreadable at the next start.
+  if (contents.size() > largestFile) return false;
 
   std::string temporary = (folder / ("." + file_.filename().string() + ".XXXXXX")).string();
   const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
@@ -256,6 +479,9 @@ bool UserDefaults::writeLocked() {
     ::unlink(temporary.c_str());
     return false;
   }
+  // The file now holds this picture, whether or not the folder syncs below.
+  if (merged) values_ = std::move(*merged);
+  changedKeys_.clear();
 
   // The rename is only durable once the folder entry is.
   const int folderDescriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

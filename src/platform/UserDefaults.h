@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,9 +18,39 @@
 // Every change writes the whole object atomically (temporary file, fsync,
 // rename, mode 0600). A file that does not parse is renamed aside, never
 // overwritten, and the database starts empty. Safe to call from any thread.
+//
+// The file may be hostile. Only a regular file (or a symbolic link to one) is
+// read, never opened in a way that can block, and only when it is at most
+// largestFile bytes, nests at most deepestNesting levels of brackets, and
+// counts at most mostValues objects, arrays and commas between their items
+// together (about as many values): anything else counts as a file that does
+// not parse. The app's own files hold a value or two a key. These bounds keep
+// what a file can cost in memory and time small, and every later step free of
+// deep recursion. The file is written one top-level key a line with every
+// value compact, so a rewrite is never much larger than the values it holds;
+// a change that would make the file larger than largestFile stays in memory.
+//
+// Several objects, in one process or in several, may share one file. Each
+// write takes an exclusive lock on a lock file beside it (".NAME.lock", mode
+// 0600), reads the file's current keys and writes them back with this
+// object's own changes since its last write: its set and removed keys win,
+// keys it did not touch keep the file's value, and a key it removed stays
+// removed. After a write the getters answer with the merged keys. Without the
+// lock, or when the file has become unreadable meanwhile, the write fails and
+// the change stays in memory, to be written with the next one. Temporary
+// files left by a write that was killed are removed at start when no one
+// holds the lock (a writer makes and renames its temporary file only while
+// holding it).
+//
+// A write blocks its caller for the fsync and, while another writer holds the
+// lock, for at most five seconds; start-up never waits for the lock.
 class UserDefaults {
 public:
   using Bytes = std::vector<std::uint8_t>;
+
+  static constexpr std::uintmax_t largestFile = 64 * 1024 * 1024;
+  static constexpr std::size_t deepestNesting = 512;
+  static constexpr std::size_t mostValues = 100'000;
 
   // $XDG_CONFIG_HOME/velmora/defaults.json, opened on first use.
   static UserDefaults& standard();
@@ -49,12 +80,17 @@ public:
 
 private:
   void load();
+  void removeStaleTemporaryFiles();
   bool store(const std::string& key, nlohmann::json value);
   bool writeLocked();
 
   std::filesystem::path file_;
+  std::filesystem::path lockFile_;
   mutable std::mutex mutex_;
   nlohmann::json values_ = nlohmann::json::object();
+  // Keys set or removed since the last write that reached the disk; only these
+  // override what another writer left in the file.
+  std::set<std::string> changedKeys_;
   std::optional<std::filesystem::path> setAside_;
   // False when an unreadable file could not be moved aside: it is never
   // overwritten.

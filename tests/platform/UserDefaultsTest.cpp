@@ -9,7 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -31,6 +35,26 @@ unsigned permissionsOf(const std::filesystem::path& file) {
   EXPECT_EQ(::stat(file.c_str(), &status), 0);
   return status.st_mode & 07777;
 }
+
+// Arrays nested `depth` levels deep.
+std::string nestedArrays(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+// Objects nested `depth` levels deep, each holding the next under "a".
+std::string nestedObjects(std::size_t depth) {
+  std::string text;
+  for (std::size_t level = 1; level < depth; ++level) text += "{\"a\":";
+  return text + "{}" + std::string(depth - 1, '}');
+}
+
+// "0,0,…,0" with `count` zeros.
+std::string zeros(std::size_t count) {
+  std::string text(count * 2 - 1, ',');
+  for (std::size_t index = 0; index < text.size(); index += 2) text[index] = '0';
+  return text;
+}
+
+// The kind of thing at `path`, never following a link.
+std::filesystem::file_type typeAt(const std::filesystem::path& path) { return std::filesystem::symlink_status(path).type(); }
 
 class UserDefaultsTest : public ::testing::Test {
 protected:
@@ -197,7 +221,8 @@ TEST_F(UserDefaultsTest, TheFileIsPrivateAndNoTemporaryFilesRemain) {
   ASSERT_TRUE(defaults.remove("old"));
 
   EXPECT_EQ(permissionsOf(file), 0600u);
-  EXPECT_EQ(namesIn(directory.path()), std::set<std::string>{"defaults.json"});
+  EXPECT_EQ(permissionsOf(directory / ".defaults.json.lock"), 0600u);
+  EXPECT_EQ(namesIn(directory.path()), (std::set<std::string>{"defaults.json", ".defaults.json.lock"}));
 }
 
 TEST_F(UserDefaultsTest, ConcurrentWritersNeverLoseEachOthersKeys) {
@@ -224,7 +249,7 @@ TEST_F(UserDefaultsTest, ConcurrentWritersNeverLoseEachOthersKeys) {
       EXPECT_EQ(reread.number(key), thread * 1000.0 + index) << key;
     }
   }
-  EXPECT_EQ(namesIn(directory.path()), std::set<std::string>{"defaults.json"});
+  EXPECT_EQ(namesIn(directory.path()), (std::set<std::string>{"defaults.json", ".defaults.json.lock"}));
 }
 
 // Runs as root too: neither failure depends on permission checks.
@@ -254,8 +279,9 @@ TEST_F(UserDefaultsTest, AFailedWriteKeepsTheValueInMemoryAndLeavesNoTemporaryFi
     EXPECT_FALSE(defaults.setData("blob", bytes("abc")));
     EXPECT_EQ(defaults.string("title"), "kept");
     EXPECT_EQ(defaults.data("blob"), bytes("abc"));
-    for (const auto& name : namesIn(caseDirectory.path())) EXPECT_EQ(name.find(".defaults.json."), std::string::npos) << name;
-    for (const auto& name : namesIn(caseDirectory.path())) EXPECT_TRUE(name == "defaults.json" || name == "blocker") << name;
+    for (const auto& name : namesIn(caseDirectory.path())) {
+      EXPECT_TRUE(name == "defaults.json" || name == ".defaults.json.lock" || name == "blocker") << name;
+    }
   }
 }
 
@@ -298,4 +324,330 @@ TEST_F(UserDefaultsTest, TheStandardDatabaseLivesInAPrivateFolderUnderTheConfigu
         std::_Exit(failure.empty() ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
+}
+
+TEST_F(UserDefaultsTest, OnlyARegularFileIsReadAndAnythingElseIsSetAsideIntact) {
+  const struct {
+    const char* name;
+    void (*place)(const std::filesystem::path& file, const std::filesystem::path& folder);
+    void (*checkSetAside)(const std::filesystem::path& setAside, const std::filesystem::path& folder);
+  } cases[] = {
+      {"a FIFO with no writer, which would block the open",
+       [](const std::filesystem::path& file, const std::filesystem::path&) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+       [](const std::filesystem::path& setAside, const std::filesystem::path&) {
+         EXPECT_EQ(typeAt(setAside), std::filesystem::file_type::fifo);
+       }},
+      {"a link to /dev/zero, which never ends",
+       [](const std::filesystem::path& file, const std::filesystem::path&) { std::filesystem::create_symlink("/dev/zero", file); },
+       [](const std::filesystem::path& setAside, const std::filesystem::path&) {
+         EXPECT_EQ(std::filesystem::read_symlink(setAside), "/dev/zero");
+       }},
+      {"a link to a folder",
+       [](const std::filesystem::path& file, const std::filesystem::path& folder) {
+         std::filesystem::create_directory(folder / "elsewhere");
+         writeFile(folder / "elsewhere" / "inside", "x");
+         std::filesystem::create_directory_symlink(folder / "elsewhere", file);
+       },
+       [](const std::filesystem::path& setAside, const std::filesystem::path& folder) {
+         EXPECT_EQ(std::filesystem::read_symlink(setAside), folder / "elsewhere");
+         EXPECT_EQ(readFile(folder / "elsewhere" / "inside"), "x");
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryDirectory caseDirectory;
+    const auto caseFile = caseDirectory / "defaults.json";
+    c.place(caseFile, caseDirectory.path());
+
+    UserDefaults defaults(caseFile);
+    ASSERT_EQ(defaults.setAsidePath(), caseDirectory / "defaults.json.unreadable");
+    c.checkSetAside(caseDirectory / "defaults.json.unreadable", caseDirectory.path());
+    EXPECT_EQ(typeAt(caseFile), std::filesystem::file_type::not_found);
+
+    ASSERT_TRUE(defaults.setString("fresh", "start"));
+    EXPECT_EQ(typeAt(caseFile), std::filesystem::file_type::regular);
+    EXPECT_EQ(UserDefaults(caseFile).string("fresh"), "start");
+  }
+}
+
+TEST_F(UserDefaultsTest, AFileBeyondTheBoundsIsSetAsideIntact) {
+  const struct {
+    const char* name;
+    std::string contents;
+  } cases[] = {
+      {"arrays one level too deep", "{\"a\": " + nestedArrays(UserDefaults::deepestNesting) + "}"},
+      {"objects one level too deep", "{\"a\": " + nestedObjects(UserDefaults::deepestNesting) + "}"},
+      {"arrays 100,000 levels deep", "{\"a\": " + nestedArrays(100'000) + "}"},
+      {"one value too many", "{\"a\": [" + zeros(UserDefaults::mostValues) + "]}"},
+      {"one byte too large", "{\"a\": 1}" + std::string(UserDefaults::largestFile - 7, ' ')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryDirectory caseDirectory;
+    const auto caseFile = caseDirectory / "defaults.json";
+    writeFile(caseFile, c.contents);
+
+    UserDefaults defaults(caseFile);
+    ASSERT_EQ(defaults.setAsidePath(), caseDirectory / "defaults.json.unreadable");
+    EXPECT_TRUE(readFile(caseDirectory / "defaults.json.unreadable") == c.contents);
+    EXPECT_FALSE(defaults.contains("a"));
+    ASSERT_TRUE(defaults.setString("fresh", "start"));
+    EXPECT_EQ(UserDefaults(caseFile).string("fresh"), "start");
+  }
+}
+
+TEST_F(UserDefaultsTest, AFileWithinTheBoundsIsRead) {
+  enum class Placement { inPlace, behindALink };
+  const struct {
+    const char* name;
+    std::string contents;
+    Placement placement;
+  } cases[] = {
+      {"nested exactly as deep as allowed", "{\"a\": " + nestedArrays(UserDefaults::deepestNesting - 1) + "}",
+       Placement::inPlace},
+      {"brackets inside text, which are no nesting", "{\"a\": \"" + std::string(100'000, '[') + "\"}", Placement::inPlace},
+      {"escaped quotes and backslashes inside text",
+       "{\"q\": \"say \\\"[\\\"\", \"b\": \"\\\\\", \"a\": \"" + std::string(100'000, '[') + "\"}", Placement::inPlace},
+      {"exactly as many values as allowed", "{\"a\": [" + zeros(UserDefaults::mostValues - 1) + "]}",
+       Placement::inPlace},
+      {"exactly as large as allowed", "{\"a\": 1}" + std::string(UserDefaults::largestFile - 8, ' '), Placement::inPlace},
+      {"a link to a regular file, as people keep their settings in a repository", "{\"a\": \"linked\"}",
+       Placement::behindALink},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryDirectory caseDirectory;
+    const auto caseFile = caseDirectory / "defaults.json";
+    if (c.placement == Placement::behindALink) {
+      std::filesystem::create_directory(caseDirectory / "repository");
+      writeFile(caseDirectory / "repository" / "velmora.json", c.contents);
+      std::filesystem::create_symlink(caseDirectory / "repository" / "velmora.json", caseFile);
+    } else {
+      writeFile(caseFile, c.contents);
+    }
+
+    UserDefaults defaults(caseFile);
+    EXPECT_FALSE(defaults.setAsidePath());
+    EXPECT_TRUE(defaults.contains("a"));
+    EXPECT_TRUE(readFile(caseFile) == c.contents);
+  }
+}
+
+TEST_F(UserDefaultsTest, ARewriteIsNoLargerThanTheValuesItHolds) {
+  const std::string original = R"({"deep": )" + nestedArrays(UserDefaults::deepestNesting - 1) + R"(,
+    "mixed": [{"a": [1, -2.5, 1e300, null, true, false, "x\"y\\\n\u0001é", {}, []], "b": {"c": {}}}, [], ""],
+    "limits": [18446744073709551615, -9223372036854775808, 0.1],
+    "data": {"data": "aGVsbG8="}})";
+  writeFile(file, original);
+  UserDefaults defaults(file);
+  ASSERT_FALSE(defaults.setAsidePath());
+  ASSERT_TRUE(defaults.setString("fresh", "start"));
+
+  nlohmann::json expected = nlohmann::json::parse(original);
+  expected["fresh"] = "start";
+  const std::string rewritten = readFile(file);
+  EXPECT_EQ(nlohmann::json::parse(rewritten), expected);
+  // Compact text plus a line for each top-level key.
+  EXPECT_LE(rewritten.size(), expected.dump().size() + 4 * expected.size() + 2);
+  EXPECT_EQ(UserDefaults(file).data("data"), bytes("hello"));
+}
+
+TEST_F(UserDefaultsTest, AChangeThatWouldMakeTheFileTooLargeStaysInMemoryOnly) {
+  UserDefaults defaults(file);
+  ASSERT_TRUE(defaults.setString("title", "kept"));
+  const std::string before = readFile(file);
+  // Its Base64 text alone fills the largest file allowed.
+  const UserDefaults::Bytes big(UserDefaults::largestFile / 4 * 3, 'x');
+  EXPECT_FALSE(defaults.setData("big", big));
+  EXPECT_TRUE(defaults.data("big") == big);
+  EXPECT_EQ(readFile(file), before);
+
+  ASSERT_TRUE(defaults.remove("big"));
+  UserDefaults reread(file);
+  EXPECT_EQ(reread.string("title"), "kept");
+  EXPECT_FALSE(reread.contains("big"));
+}
+
+TEST_F(UserDefaultsTest, AWriteNeverReplacesAFileThatHasBecomeUnreadable) {
+  const struct {
+    const char* name;
+    void (*spoil)(const std::filesystem::path& file);
+  } cases[] = {
+      {"text that is no JSON", [](const std::filesystem::path& file) { writeFile(file, "not json"); }},
+      {"JSON nested too deeply",
+       [](const std::filesystem::path& file) { writeFile(file, "{\"a\": " + nestedArrays(100'000) + "}"); }},
+      {"a FIFO", [](const std::filesystem::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryDirectory caseDirectory;
+    const auto caseFile = caseDirectory / "defaults.json";
+    UserDefaults defaults(caseFile);
+    ASSERT_TRUE(defaults.setString("before", "written"));
+    std::filesystem::remove(caseFile);
+    c.spoil(caseFile);
+    const auto spoiledType = typeAt(caseFile);
+    const std::string spoiled = spoiledType == std::filesystem::file_type::regular ? readFile(caseFile) : "";
+
+    EXPECT_FALSE(defaults.setString("title", "kept"));
+    EXPECT_EQ(defaults.string("title"), "kept");
+    ASSERT_EQ(typeAt(caseFile), spoiledType);
+    if (spoiledType == std::filesystem::file_type::regular) {
+      EXPECT_TRUE(readFile(caseFile) == spoiled);
+    }
+
+    // The next start sets it aside, and writing works again.
+    UserDefaults next(caseFile);
+    EXPECT_EQ(next.setAsidePath(), caseDirectory / "defaults.json.unreadable");
+    EXPECT_TRUE(next.setString("fresh", "start"));
+  }
+}
+
+TEST_F(UserDefaultsTest, DatabasesSharingAFileKeepEachOthersChanges) {
+  const struct {
+    const char* name;
+    const char* initial;
+    void (*change)(UserDefaults& first, UserDefaults& second);
+    const char* expected;
+  } cases[] = {
+      {"each keeps the other's new key", "{}",
+       [](UserDefaults& first, UserDefaults& second) {
+         first.setNumber("first", 1);
+         second.setNumber("second", 2);
+       },
+       R"({"first": 1, "second": 2})"},
+      {"a key one removed stays removed", R"({"gone": 1})",
+       [](UserDefaults& first, UserDefaults& second) {
+         first.remove("gone");
+         second.setNumber("second", 2);
+       },
+       R"({"second": 2})"},
+      {"the other's removal of an untouched key holds", R"({"old": 1, "kept": true})",
+       [](UserDefaults& first, UserDefaults& second) {
+         second.remove("old");
+         first.setNumber("first", 1);
+       },
+       R"({"kept": true, "first": 1})"},
+      {"an untouched stale value never undoes the other's change", R"({"shared": 1})",
+       [](UserDefaults& first, UserDefaults& second) {
+         second.setNumber("shared", 2);
+         first.setNumber("first", 1);
+       },
+       R"({"shared": 2, "first": 1})"},
+      {"the later change of a key wins, and a later write keeps it", "{}",
+       [](UserDefaults& first, UserDefaults& second) {
+         first.setNumber("shared", 1);
+         second.setNumber("shared", 2);
+         first.setNumber("first", 1);
+       },
+       R"({"shared": 2, "first": 1})"},
+      {"a key set after the other removed it is back", R"({"key": 1})",
+       [](UserDefaults& first, UserDefaults& second) {
+         second.remove("key");
+         first.setNumber("key", 3);
+       },
+       R"({"key": 3})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryDirectory caseDirectory;
+    const auto caseFile = caseDirectory / "defaults.json";
+    writeFile(caseFile, c.initial);
+    UserDefaults first(caseFile);
+    UserDefaults second(caseFile);
+    c.change(first, second);
+    ASSERT_TRUE(second.setBoolean("last", true));
+
+    nlohmann::json expected = nlohmann::json::parse(c.expected);
+    expected["last"] = true;
+    EXPECT_EQ(nlohmann::json::parse(readFile(caseFile)), expected);
+    // The last writer answers with what it wrote.
+    for (const char* key : {"first", "second", "gone", "old", "kept", "shared", "key"}) {
+      EXPECT_EQ(second.contains(key), expected.contains(key)) << key;
+    }
+    for (const auto& [key, value] : expected.items()) {
+      if (value.is_number()) {
+        EXPECT_EQ(second.number(key), value.get<double>()) << key;
+      }
+    }
+  }
+}
+
+TEST_F(UserDefaultsTest, WritersInTwoProcessesNeverLoseEachOthersKeys) {
+  constexpr int keysPerProcess = 40;
+  // Both open the file before either writes, so neither can learn the other's
+  // keys from its first reading.
+  UserDefaults parent(file);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    int failures = 0;
+    {
+      UserDefaults defaults(file);
+      const char opened = 'o';
+      if (::write(ready[1], &opened, 1) != 1) std::_Exit(2);
+      for (int index = 0; index < keysPerProcess; ++index) {
+        if (!defaults.setNumber("child " + std::to_string(index), index)) ++failures;
+      }
+    }
+    std::_Exit(failures == 0 ? 0 : 1);
+  }
+  ::close(ready[1]);
+  char opened = 0;
+  const bool childOpened = ::read(ready[0], &opened, 1) == 1;
+  ::close(ready[0]);
+  int failures = 0;
+  for (int index = 0; childOpened && index < keysPerProcess; ++index) {
+    if (!parent.setNumber("parent " + std::to_string(index), index)) ++failures;
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(childOpened);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(failures, 0);
+
+  UserDefaults reread(file);
+  for (const char* writer : {"parent ", "child "}) {
+    for (int index = 0; index < keysPerProcess; ++index) {
+      const std::string key = writer + std::to_string(index);
+      EXPECT_EQ(reread.number(key), index) << key;
+    }
+  }
+}
+
+TEST_F(UserDefaultsTest, TemporaryFilesLeftByAKilledWriteAreRemovedAtStart) {
+  writeFile(file, R"({"title": "kept"})");
+  for (const char* name : {".defaults.json.AbC123", ".defaults.json.zZ9q0X"}) writeFile(directory / name, "{\"half\": ");
+  const std::vector<std::string> others = {
+      ".defaults.json.lock",   ".defaults.json.AbC12", ".defaults.json.AbC1234", ".defaults.json.AbC-23",
+      ".defaults.json.AbC12.", ".other.json.AbC123",   "defaults.json.AbC123",   "defaults.json.unreadable"};
+  for (const auto& name : others) writeFile(directory / name, "other");
+  std::filesystem::create_directory(directory / ".defaults.json.Dir123");
+  std::filesystem::create_symlink(directory / "defaults.json.unreadable", directory / ".defaults.json.Lnk123");
+
+  UserDefaults defaults(file);
+  EXPECT_EQ(defaults.string("title"), "kept");
+  std::set<std::string> expected(others.begin(), others.end());
+  expected.insert({"defaults.json", ".defaults.json.Dir123", ".defaults.json.Lnk123"});
+  EXPECT_EQ(namesIn(directory.path()), expected);
+  for (const auto& name : others) EXPECT_EQ(readFile(directory / name), "other") << name;
+}
+
+TEST_F(UserDefaultsTest, ATemporaryFileStaysWhileAnotherWriterHoldsTheLock) {
+  const auto temporary = directory / ".defaults.json.AbC123";
+  writeFile(temporary, "{\"half\": ");
+  {
+    // Another writer, as its own open lock file.
+    const int lock = ::open((directory / ".defaults.json.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    UserDefaults whileHeld(file);
+    EXPECT_TRUE(std::filesystem::exists(temporary));
+    ::close(lock);
+  }
+  UserDefaults afterwards(file);
+  EXPECT_FALSE(std::filesystem::exists(temporary));
 }
