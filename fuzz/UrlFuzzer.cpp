@@ -1,6 +1,8 @@
 // Url parsing, resolution and accessors on arbitrary bytes. Besides memory and
 // undefined-behaviour faults, it aborts when a parsed address breaks a rule
-// callers rely on: its text is plain printable ASCII and reads back unchanged.
+// callers rely on: its text is plain printable ASCII and reads back unchanged;
+// its host holds no control character, a host in brackets is a real IPv6
+// address, and a web address names the host libsoup would contact.
 //
 // Input: the whole input as a reference, resolved against a fixed base; when
 // it holds a newline, also the part after the first newline resolved against
@@ -10,10 +12,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include <arpa/inet.h>
+#include <glib.h>
+#include <libsoup/soup.h>
+#include <netinet/in.h>
+
 #include "FuzzCheck.h"
+#include "platform/GLibPtr.h"
 #include "platform/Url.h"
 
 namespace {
@@ -29,6 +38,58 @@ bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
+// C0 controls, DELETE, and the C1 controls as UTF-8 (U+0080 to U+009F).
+bool holdsControlCharacter(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7F) return true;
+    if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F) return true;
+  }
+  return false;
+}
+
+// The host as it stands between the brackets of an IP literal, or absent when
+// the authority holds a registered name or there is none.
+std::optional<std::string_view> bracketedHost(const Url& url) {
+  std::string_view text = url.absoluteString();
+  if (url.hasScheme()) text.remove_prefix(url.scheme().size() + 1);
+  if (!text.starts_with("//")) return std::nullopt;
+  text.remove_prefix(2);
+  std::string_view authority = text.substr(0, text.find_first_of("/?#"));
+  if (const auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  if (!authority.starts_with('[')) return std::nullopt;
+  const auto close = authority.find(']');
+  if (close == std::string_view::npos) return authority.substr(1);
+  return authority.substr(1, close - 1);
+}
+
+void checkHost(const Url& url) {
+  const std::string& text = url.absoluteString();
+  const auto host = url.host();
+  if (host) FUZZ_CHECK(!holdsControlCharacter(*host), text);
+
+  if (const auto literal = bracketedHost(url)) {
+    const std::string address(literal->substr(0, literal->find('%')));
+    in6_addr parsed;
+    FUZZ_CHECK(inet_pton(AF_INET6, address.c_str(), &parsed) == 1, text);
+  }
+
+  // What SoupHttpClient hands libsoup, read the way libsoup reads it: the
+  // host it connects to must be the one Velmora checked. libsoup may refuse
+  // an address Url takes (user information that decodes to no UTF-8 text, an
+  // IP address written with escapes); the client then reports an invalid
+  // address and contacts nothing.
+  if (!url.isWebURL()) return;
+  const GUriPtr uri(g_uri_parse(text.c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS), nullptr));
+  if (!uri) return;
+  const char* contacted = g_uri_get_host(uri.get());
+  if (contacted == nullptr || *contacted == '\0') {
+    FUZZ_CHECK(!host.has_value(), text);
+  } else {
+    FUZZ_CHECK(host.has_value() && *host == contacted, text);
+  }
+}
+
 void checkAccessors(const Url& url) {
   const std::string& text = url.absoluteString();
   FUZZ_CHECK(isPlainAscii(text), text);
@@ -38,7 +99,7 @@ void checkAccessors(const Url& url) {
   FUZZ_CHECK(text.starts_with(scheme), text);
   if (url.isWebURL() || url.isFileURL()) FUZZ_CHECK(url.hasScheme(), text);
 
-  (void)url.host();
+  checkHost(url);
   if (const auto port = url.port()) FUZZ_CHECK(*port >= 0 && *port <= 65535, text);
 
   FUZZ_CHECK(contains(text, url.encodedPath()), text);

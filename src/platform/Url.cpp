@@ -2,7 +2,9 @@
 
 #include <array>
 
+#include <arpa/inet.h>
 #include <glib.h>
+#include <netinet/in.h>
 
 #include "platform/GLibPtr.h"
 #include "platform/Text.h"
@@ -21,6 +23,7 @@ enum : std::uint8_t {
   slash = 1 << 3,
   questionMark = 1 << 4,
   numberSign = 1 << 5,
+  atSign = 1 << 6,
 };
 
 constexpr std::array<std::uint8_t, 256> byteClasses = [] {
@@ -33,6 +36,7 @@ constexpr std::array<std::uint8_t, 256> byteClasses = [] {
   table['/'] = slash;
   table['?'] = questionMark;
   table['#'] = numberSign;
+  table['@'] = atSign;
   return table;
 }();
 
@@ -48,6 +52,8 @@ constexpr std::array<bool, 256> hostCharacters = [] {
 
 // Longest international host handed to the converter; DNS names are far shorter.
 constexpr std::size_t longestInternationalHost = 1024;
+// "ffff:ffff:ffff:ffff:ffff:ffff:255.255.255.255", the longest IPv6 text.
+constexpr std::size_t longestIpv6Address = 45;
 
 constexpr bool isHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -124,14 +130,43 @@ bool isValidRegisteredName(std::string_view host, bool& international) {
   return true;
 }
 
-// An IPv6 address, optionally with a zone ("fe80::1%25eth0").
+bool isAscii(std::string_view text) {
+  for (unsigned char c : text) {
+    if (c >= 0x80) return false;
+  }
+  return true;
+}
+
+// C0 controls, DELETE, and the C1 controls (U+0080 to U+009F) in UTF-8 text.
+bool holdsControlCharacter(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7F) return true;
+    if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F) return true;
+  }
+  return false;
+}
+
+// Whether escaped text decodes to UTF-8 without control characters: a host
+// is looked up by what it decodes to, and no name holds those.
+bool decodesToHostText(std::string_view text) {
+  const auto decoded = Text::percentDecoded(text);
+  return decoded && !holdsControlCharacter(*decoded);
+}
+
+// An IPv6 address, optionally with a zone ("fe80::1%25eth0"). The address
+// must be one the system reads, so "[:]" or nine groups are no host at all.
 bool isValidIpLiteral(std::string_view literal) {
   const std::size_t zoneAt = literal.find('%');
   const std::string_view address = literal.substr(0, zoneAt);
-  if (address.find(':') == std::string_view::npos) return false;
+  if (address.size() > longestIpv6Address) return false;
+  // Checked first, as a NUL would end the text the system reads early.
   for (char c : address) {
     if (!isHexDigit(c) && c != ':' && c != '.') return false;
   }
+  const std::string terminated(address);
+  in6_addr parsed;
+  if (inet_pton(AF_INET6, terminated.c_str(), &parsed) != 1) return false;
   if (zoneAt == std::string_view::npos) return true;
   const std::string_view zone = literal.substr(zoneAt);
   if (!zone.starts_with("%25") || zone.size() == 3) return false;
@@ -143,7 +178,7 @@ bool isValidIpLiteral(std::string_view literal) {
       return false;
     }
   }
-  return true;
+  return decodesToHostText(zone.substr(3));
 }
 
 // Parses "123" as a port number; empty text is a valid, absent port.
@@ -257,7 +292,10 @@ std::size_t Url::appendAuthority(std::string_view text, std::size_t begin) {
   const std::string_view authority = text.substr(begin, end - begin);
   std::size_t hostStart = 0;
   if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
-    const std::size_t stop = appendComponent(text_, authority.substr(0, at), 0, 0);
+    // The last "@" ends the user information. An earlier one is escaped, as
+    // it is data: a reader that splits at the first "@" (libsoup does) then
+    // finds the same host as host() does.
+    const std::size_t stop = appendComponent(text_, authority.substr(0, at), 0, 0, atSign);
     if (stop == std::string_view::npos) return stop;
     text_ += '@';
     hostStart = at + 1;
@@ -282,20 +320,37 @@ std::size_t Url::appendAuthority(std::string_view text, std::size_t begin) {
   }
   if (!readPort(portText, port_)) return std::string_view::npos;
 
-  bool international = false;
-  if (!ipLiteral && !isValidRegisteredName(host, international)) return std::string_view::npos;
   if (ipLiteral) text_ += '[';
   hostBegin_ = static_cast<std::uint32_t>(text_.size());
-  if (international) {
-    if (!appendInternationalHost(host)) return std::string_view::npos;
-  } else {
+  if (ipLiteral) {
     text_.append(host);
+  } else if (!appendRegisteredName(host)) {
+    return std::string_view::npos;
   }
   hostEnd_ = static_cast<std::uint32_t>(text_.size());
   if (ipLiteral) text_ += ']';
   // The port stays as written (":", ":080"); it was checked above.
   text_.append(hostAndPort.substr(ipLiteral ? host.size() + 2 : host.size()));
   return end;
+}
+
+// A registered name as written, or in its ASCII form when it is
+// international, written out or escaped.
+bool Url::appendRegisteredName(std::string_view host) {
+  bool international = false;
+  if (!isValidRegisteredName(host, international)) return false;
+  if (international) return appendInternationalHost(host);
+  if (host.find('%') == std::string_view::npos) {
+    text_.append(host);
+    return true;
+  }
+  // A resolver is handed the decoded name, converted to ASCII, so an escaped
+  // international name is held that way too and host() is what is contacted.
+  const auto decoded = Text::percentDecoded(host);
+  if (!decoded || holdsControlCharacter(*decoded)) return false;
+  if (!isAscii(*decoded)) return appendInternationalHost(*decoded);
+  text_.append(host);
+  return true;
 }
 
 // International names are written in their ASCII (punycode) form, which is

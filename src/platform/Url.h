@@ -12,7 +12,9 @@
 // path, query or fragment (space, non-ASCII, `"<>\^`{|}` and a lone "%") are
 // percent-encoded as UTF-8, so such text still parses; text that forms no
 // address at all (a bad host, a port out of range, control characters) does
-// not. An Url is either absolute (it has a scheme) or a relative reference.
+// not. The last "@" of the authority ends the user information, and any
+// earlier one is escaped, so every reader of the text finds the same host.
+// An Url is either absolute (it has a scheme) or a relative reference.
 //
 // The value is one string plus offsets into it, so lists of many thousands of
 // entries stay small. Safe to copy and use on any thread.
@@ -46,7 +48,10 @@ public:
 
   // Decoded host, without the brackets of an IPv6 literal; absent when the
   // address has no authority or an empty host. Letter case is kept as written;
-  // an international name is held in its ASCII (punycode) form.
+  // an international name, written out or escaped, is held in its ASCII
+  // (punycode) form. It is the host libsoup contacts for the text, decodes to
+  // UTF-8 without control characters, and an IP literal is a valid IPv6
+  // address (with an optional zone, "fe80::1%eth0").
   std::optional<std::string> host() const;
   std::optional<int> port() const;
 
@@ -81,6 +86,7 @@ private:
   Url() = default;
   static std::optional<Url> resolve(const Url& reference, const Url& base);
   std::size_t appendAuthority(std::string_view text, std::size_t begin);
+  bool appendRegisteredName(std::string_view host);
   bool appendInternationalHost(std::string_view host);
   bool hasAuthority() const;
   std::string_view encodedAuthority() const;

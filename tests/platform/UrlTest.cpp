@@ -7,6 +7,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include <libsoup/soup.h>
+
+#include "platform/GLibPtr.h"
 #include "platform/Url.h"
 
 using namespace std::string_literals;
@@ -74,6 +77,12 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Ipv6", "http://[::1]:8080/x", "http://[::1]:8080/x", "http", "::1", 8080, "/x"},
         ParseCase{"Ipv6Zone", "http://[fe80::1%25eth0]/", "http://[fe80::1%25eth0]/", "http",
                   "fe80::1%eth0", none, "/"},
+        ParseCase{"Ipv6ZoneEscaped", "http://[fe80::1%25eth%30]/", "http://[fe80::1%25eth%30]/",
+                  "http", "fe80::1%eth0", none, "/"},
+        ParseCase{"Ipv6AllGroups", "http://[2001:DB8:0:0:0:0:0:1]/", "http://[2001:DB8:0:0:0:0:0:1]/",
+                  "http", "2001:DB8:0:0:0:0:0:1", none, "/"},
+        ParseCase{"Ipv6EndingInIpv4", "http://[::ffff:192.0.2.1]/", "http://[::ffff:192.0.2.1]/",
+                  "http", "::ffff:192.0.2.1", none, "/"},
         ParseCase{"EscapedHostDecodes", "http://ex%41mple.com/", "http://ex%41mple.com/", "http",
                   "exAmple.com", none, "/"},
         ParseCase{"FileWithoutHost", "file:///tmp/x", "file:///tmp/x", "file", none, none, "/tmp/x"},
@@ -112,14 +121,29 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"BracketsInPathKept", "http://h/[x]", "http://h/[x]", "http", "h", none, "/[x]"},
         ParseCase{"UserInformationEncoded", "http://a b@h/", "http://a%20b@h/", "http", "h", none,
                   "/"},
-        ParseCase{"LastAtEndsUserInformation", "http://a@b@h/", "http://a@b@h/", "http", "h", none,
+        // The last "@" ends the user information; earlier ones are escaped, so
+        // a reader splitting at the first one finds the same host.
+        ParseCase{"LastAtEndsUserInformation", "http://a@b@h/", "http://a%40b@h/", "http", "h", none,
                   "/"},
+        ParseCase{"AtInPassword", "http://user:pa@ss@127.0.0.1:8080/x",
+                  "http://user:pa%40ss@127.0.0.1:8080/x", "http", "127.0.0.1", 8080, "/x"},
+        ParseCase{"ManyAtsBeforeIpv6", "https://a@b@c@[::1]/", "https://a%40b%40c@[::1]/", "https",
+                  "::1", none, "/"},
+        ParseCase{"AtsInNetworkPath", "//a@b@h/x", "//a%40b@h/x", "", "h", none, "/x"},
+        ParseCase{"EscapedAtKept", "http://a%40b@h/", "http://a%40b@h/", "http", "h", none, "/"},
+        ParseCase{"AtAfterAuthorityKept", "http://h/a@b?c@d#e@f", "http://h/a@b?c@d#e@f", "http", "h",
+                  none, "/a@b", "c@d", "e@f"},
         // International hosts are written in their ASCII form.
         ParseCase{"InternationalHost", "http://b\u00FCcher.de/x", "http://xn--bcher-kva.de/x",
                   "http", "xn--bcher-kva.de", none, "/x"},
         ParseCase{"InternationalHostFolded", "http://B\u00DCCHER.de/", "http://xn--bcher-kva.de/",
                   "http", "xn--bcher-kva.de", none, "/"},
         ParseCase{"EscapeInInternationalHost", "http://b\u00FCcher%41.de/", none},
+        // An escaped international name is looked up by its decoded ASCII form.
+        ParseCase{"EscapedInternationalHost", "http://b%C3%BCcher.de/x", "http://xn--bcher-kva.de/x",
+                  "http", "xn--bcher-kva.de", none, "/x"},
+        ParseCase{"EscapedNameThatMapsToAnAddress", "http://%E2%91%A0%E2%91%A1%E2%91%A7.0.0.1/",
+                  "http://128.0.0.1/", "http", "128.0.0.1", none, "/"},
         // Text that forms no address.
         ParseCase{"Empty", "", none},
         ParseCase{"SpaceInHost", "http://exa mple.com/", none},
@@ -129,6 +153,16 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"TextAfterIpv6", "http://[::1]x/", none},
         ParseCase{"Ipv6WithoutColon", "http://[ab]/", none},
         ParseCase{"Ipv6BadDigits", "http://[zz::1]/", none},
+        ParseCase{"Ipv6ColonAndPoint", "http://[:.]/", none},
+        ParseCase{"Ipv6LoneColon", "http://[:]/", none},
+        ParseCase{"Ipv6LongGroup", "http://[12345::]/", none},
+        ParseCase{"Ipv6NineGroups", "http://[1:2:3:4:5:6:7:8:9]/", none},
+        ParseCase{"Ipv6TwoGaps", "http://[1::2::3]/", none},
+        ParseCase{"Ipv6BadIpv4Part", "http://[::1.2.3.456]/", none},
+        ParseCase{"NulInIpv6", "http://[::1\0]/"s, none},
+        ParseCase{"Ipv6ZoneWithControl", "http://[fe80::1%25eth%00]/", none},
+        ParseCase{"Ipv6ZoneNotUtf8", "http://[fe80::1%25%FF]/", none},
+        ParseCase{"FutureIpLiteral", "http://[v1.x]/", none},
         ParseCase{"BracketInRegisteredName", "http://h[1]/", none},
         ParseCase{"PortOutOfRange", "http://h:70000/", none},
         ParseCase{"PortJustOutOfRange", "http://h:65536/", none},
@@ -136,6 +170,11 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"NegativePort", "http://h:-1/", none},
         ParseCase{"TwoPorts", "http://h:80:90/", none},
         ParseCase{"BadEscapeInHost", "http://h%zz/", none},
+        ParseCase{"NulInHost", "http://a%00b.com/", none},
+        ParseCase{"EscapedControlInHost", "http://a%1Fb/", none},
+        ParseCase{"EscapedDeleteInHost", "http://a%7Fb/", none},
+        ParseCase{"EscapedC1ControlInHost", "http://%C2%85a/", none},
+        ParseCase{"EscapedHostNotUtf8", "http://a%FFb/", none},
         ParseCase{"InvalidUtf8Host", "http://b\xFF" "cher.de/", none},
         ParseCase{"TabInPath", "http://h/a\tb", none},
         ParseCase{"NewlineAtEnd", "http://h/\n", none},
@@ -145,6 +184,39 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ControlInUserInformation", "http://a\x01@h/", none},
         ParseCase{"ControlInFragment", "http://h/#\x1F", none}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The HTTP client hands libsoup absoluteString(); libsoup must read from it
+// the host Velmora checked, whatever "@", escape or literal the text held.
+TEST(UrlTest, HostIsTheOneTheHttpClientContacts) {
+  const Url base = *Url::parse("http://base.example/list.m3u");
+  const struct {
+    std::string text;
+    std::string host;
+  } cases[] = {
+      {"http://user:pa@ss@127.0.0.1/x", "127.0.0.1"},
+      {"http://a@b@c@h:8080/", "h"},
+      {"https://u@v:w@[::1]:443/", "::1"},
+      {"//a@b@h/x", "h"},
+      {"http://a%40b@h/", "h"},
+      {"http://ex%41mple.com/", "exAmple.com"},
+      {"http://b%C3%BCcher.de/", "xn--bcher-kva.de"},
+      {"http://%E2%91%A0%E2%91%A1%E2%91%A7.0.0.1/", "128.0.0.1"},
+      {"http://B\u00DCCHER.de/", "xn--bcher-kva.de"},
+      {"http://[fe80::1%25eth%30]/", "fe80::1%eth0"},
+      {"http://[::ffff:192.0.2.1]:8/", "::ffff:192.0.2.1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto url = Url::parse(c.text, base);
+    ASSERT_TRUE(url.has_value());
+    EXPECT_EQ(url->host(), c.host);
+    const GUriPtr uri(g_uri_parse(url->absoluteString().c_str(), static_cast<GUriFlags>(SOUP_HTTP_URI_FLAGS),
+                                  nullptr));
+    ASSERT_NE(uri, nullptr);
+    ASSERT_NE(g_uri_get_host(uri.get()), nullptr);
+    EXPECT_EQ(g_uri_get_host(uri.get()), c.host);
+  }
+}
 
 struct ResolveCase {
   std::string base;
