@@ -135,6 +135,7 @@ void PlayerHostingView::setDisplayMode(PortraitDisplayMode mode) {
 void PlayerHostingView::setFillScreen(bool fill) {
   if (fill == fillScreen_) return;
   fillScreen_ = fill;
+  // The flag itself places nothing; the size that comes with full screen does.
   updatePlayerFrame();
 }
 
@@ -156,9 +157,7 @@ void PlayerHostingView::applyFrame() {
   frame_ = playerFrame({displayMode_, static_cast<double>(width_), static_cast<double>(height_),
                         static_cast<double>(pictureSize_.width), static_cast<double>(pictureSize_.height),
                         horizontalPan_});
-  // In the reframe modes the player rectangle already has the picture's
-  // aspect, so fill and fit agree there.
-  const bool fill = displayMode_ == PortraitDisplayMode::normal ? fillScreen_ : frame_.aspectFill;
+  const bool fill = frame_.aspectFill;
   PlayerRect placement = frame_.player;
   MpvVideoArea::PictureOffset offset;
   // A turned player rectangle is exactly the crop; only the others overhang it.

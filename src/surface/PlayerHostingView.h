@@ -19,9 +19,11 @@
 // It borrows the window's one video area while it exists (or is shown again
 // after another view took it) and lets it go, undestroyed, when it goes away.
 //
-// A click posts playerSurfaceClicked with the window (the Gtk::Window* it is
-// in, or null) as object; a double click toggles full screen instead. A drag
-// pans the picture in Manual Reframe and moves the window in every other mode.
+// A primary press posts playerSurfaceClicked with the window (the
+// Gtk::Window* it is in, or null) as object, except the second of a double
+// click, which toggles the window's full screen instead (so a double click
+// posts once). A drag pans the picture in Manual Reframe and moves the window
+// in every other mode.
 class PlayerHostingView final : public Gtk::Widget, public PlayerRecordingSurface {
 public:
   // `player` plays what `videoArea` draws; both and `faces` must outlive the view.
@@ -37,7 +39,9 @@ public:
   // only lays the picture out anew.
   void setDisplayMode(PortraitDisplayMode mode);
 
-  // Normal mode only: fill the view, cut at two edges, instead of fitting.
+  // Whether the window is in full screen, as last handed in. It takes part in
+  // no geometry: the picture is laid out the same in and out of full screen
+  // (Normal always fits it), and a change only lays it out anew.
   bool fillScreen() const { return fillScreen_; }
   void setFillScreen(bool fill);
 

@@ -37,6 +37,8 @@ public:
   ~PlayerSurface() override;
 
   void setPortraitMode(PortraitDisplayMode mode);
+  // The window's full-screen state, handed to the native view as its
+  // fillScreen; the picture's geometry does not depend on it.
   void setFullScreen(bool fullScreen);
 
   PlayerHostingView& nativeView() { return *nativeView_; }

@@ -10,9 +10,10 @@
 YouTubeHostingView::YouTubeHostingView()
     : WebViewHolder(Settings{PageFullScreen::refused, MediaStart::withoutUserGesture}) {
   // Capture phase and never claimed: the click is seen first, then the page
-  // gets it all the same.
+  // gets it all the same. Only the primary button counts, as on the native
+  // player: a secondary or middle click is the page's alone.
   click_ = Gtk::GestureClick::create();
-  click_->set_button(0);
+  click_->set_button(GDK_BUTTON_PRIMARY);
   click_->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
   click_->signal_pressed().connect(sigc::mem_fun(*this, &YouTubeHostingView::onPressed));
   add_controller(click_);

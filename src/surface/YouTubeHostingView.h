@@ -9,8 +9,10 @@
 // view holder with WebKit's own full screen off and media allowed to start
 // without a click.
 //
-// Every mouse-down posts playerSurfaceClicked with the window (the
-// Gtk::Window* it is in, or null) as object and then reaches the page.
+// Every press of the primary button (each of a double click too) posts
+// playerSurfaceClicked with the window (the Gtk::Window* it is in, or null) as
+// object and then reaches the page; presses of the other buttons only reach
+// the page.
 //
 // Registries never keep a view alive: a view going away leaves both web
 // player registries and the surface registry (each only if it is still the

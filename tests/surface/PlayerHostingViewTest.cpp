@@ -108,6 +108,23 @@ TEST_F(PlayerHostingViewTest, NormalShowsTheWholePicture) {
   EXPECT_FALSE(area.aspectFill());
 }
 
+TEST_F(PlayerHostingViewTest, NormalFitsThePictureInFullScreenToo) {
+  openClip();
+  const PlayerFrame windowed = view->currentFrame();
+  view->setFillScreen(true);
+  EXPECT_TRUE(view->fillScreen());
+  // The same size lays the picture out as before: only a new size changes it.
+  const PlayerFrame& fullScreen = view->currentFrame();
+  EXPECT_EQ(fullScreen.crop, windowed.crop);
+  EXPECT_EQ(fullScreen.player, windowed.player);
+  EXPECT_EQ(fullScreen.clipsToCrop, windowed.clipsToCrop);
+  EXPECT_FALSE(fullScreen.aspectFill);
+  EXPECT_FALSE(area.aspectFill()) << "mpv fits the picture (panscan 0)";
+  EXPECT_EQ(area.pictureOffset(), MpvVideoArea::PictureOffset{});
+  EXPECT_TRUE(view->coversItself());
+  EXPECT_EQ(view->recordingRectInView(), (PlayerRect{0, 0, viewWidth, viewHeight}));
+}
+
 TEST_F(PlayerHostingViewTest, PortraitFillShowsTheMiddleInsideTheCrop) {
   openClip();
   view->setDisplayMode(PortraitDisplayMode::fill);
