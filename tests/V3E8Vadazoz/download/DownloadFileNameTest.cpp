@@ -93,3 +93,24 @@ TEST(DownloadFileNameTest, TheOutputFileNeverReplacesOrFollowsWhatExists) {
   ASSERT_TRUE(std::holds_alternative<std::string>(notFolder));
   EXPECT_EQ(std::get<std::string>(notFolder), "The item is not a folder.");
 }
+
+TEST(DownloadFileNameTest, NamesNeverStartWithADot) {
+  struct Case {
+    std::string name;
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      {".", "HLS Video"},
+      {"..", "HLS Video"},
+      {" ... ", "HLS Video"},
+      {".hidden", "hidden"},
+      {"...three", "three"},
+      {". . .spaced", "spaced"},
+      {" .profile", "profile"},
+      {"a.b.", "a.b."},
+      {"Show 1.5", "Show 1.5"},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(safeFilename(name), expected) << name;
+  TemporaryDirectory folder;
+  EXPECT_EQ(uniqueDestination(folder.path(), "..", "ts"), folder / "HLS Video.ts");
+}
