@@ -283,11 +283,13 @@ TEST(M3U8PlaylistReaderTest, ABodyReadsAsTheBestVariantOrAMediaPlaylist) {
 }
 
 // Tag lines that wait for an address must not each scan the rest of the
-// text, nor each take a copy of one long address.
+// text (here some eighty thousand million line visits), nor each take a copy
+// of one long address.
 TEST(M3U8PlaylistReaderTest, MastersOfManyTagsWithoutAddressesAreReadInOnePass) {
   const std::size_t tags = 200'000;
   std::string master = "#EXTM3U\n";
   for (std::size_t i = 0; i < tags; ++i) master += "#EXT-X-STREAM-INF:BANDWIDTH=" + std::to_string(i % 1000) + "\n";
+  for (std::size_t i = 0; i < 2 * tags; ++i) master += "#\n";
   const auto variants = parseVariants(master + "shared.m3u8\n", base);
   ASSERT_EQ(variants.size(), tags);
   EXPECT_EQ(variants.back().url.lastPathComponent(), "shared.m3u8");
