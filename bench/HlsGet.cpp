@@ -131,6 +131,7 @@ int main(int argc, char** argv) {
     const auto started = Clock::now();
     manager.start(*url, name);
     g_main_loop_run(loop.get());
+    gap.stop();
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     g_source_remove(sigint);
 

@@ -5,13 +5,13 @@
 #include <glib.h>
 
 // Measures how long the default main loop goes without running a 1 ms timer:
-// the longest stall that work on the main loop causes while the meter lives.
+// the longest stall that work on the main loop causes while the meter runs.
 class MainLoopGapMeter {
 public:
   using Clock = std::chrono::steady_clock;
 
   MainLoopGapMeter() : ticker_(g_timeout_add(1, &MainLoopGapMeter::tick, this)) {}
-  ~MainLoopGapMeter() { g_source_remove(ticker_); }
+  ~MainLoopGapMeter() { stop(); }
   MainLoopGapMeter(const MainLoopGapMeter&) = delete;
   MainLoopGapMeter& operator=(const MainLoopGapMeter&) = delete;
 
@@ -19,6 +19,15 @@ public:
   void restart() {
     last_ = Clock::now();
     longest_ = {};
+  }
+  // Ends the measurement, counting the time since the last tick as a gap
+  // too: a stall in the very dispatch that quits the loop runs no tick after
+  // it. Call it as soon as the loop returns.
+  void stop() {
+    if (ticker_ == 0) return;
+    tick(this);
+    g_source_remove(ticker_);
+    ticker_ = 0;
   }
   double longestMilliseconds() const { return std::chrono::duration<double, std::milli>(longest_).count(); }
 

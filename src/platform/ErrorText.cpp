@@ -1,5 +1,6 @@
 #include "platform/ErrorText.h"
 
+#include <cerrno>
 #include <charconv>
 #include <string_view>
 
@@ -17,6 +18,7 @@ constexpr const char* isFolder = "The item is a folder, not a file.";
 constexpr const char* notFolder = "The item is not a folder.";
 constexpr const char* nameTooLong = "The file name is too long.";
 constexpr const char* noSpace = "There is not enough space on the disk.";
+constexpr const char* fileTooLarge = "The file has reached the largest size the disk or the system allows.";
 constexpr const char* readOnly = "The disk is read-only.";
 constexpr const char* busy = "The file is in use.";
 constexpr const char* tooManyLinks = "Too many symbolic links were encountered.";
@@ -150,6 +152,12 @@ std::string englishErrorSentence(const GError* error) {
   const char* name = g_quark_to_string(domain);
   if (name && std::string_view(name) == "soup-session-error-quark") return soupSessionErrorSentence(error->code);
   return unknown;
+}
+
+std::string englishErrnoSentence(int error) {
+  // GLib has no file error for EFBIG and would call it a plain failure.
+  if (error == EFBIG) return fileTooLarge;
+  return fileErrorSentence(g_file_error_from_errno(error));
 }
 
 std::string httpStatusSentence(int status) {

@@ -18,6 +18,18 @@ class HttpClient {
 public:
   using Bytes = std::vector<std::uint8_t>;
   using Headers = std::vector<std::pair<std::string, std::string>>;
+  // Asks the client for the next piece of a streamed body. Call it once per
+  // piece, on the main loop, at once or later; a call for an earlier piece,
+  // a second call, or one after the request ended or was cancelled does
+  // nothing.
+  using ReadMore = std::function<void()>;
+  // Takes the body of a 2xx answer piece by piece as it arrives instead of
+  // collecting it: runs on the main loop with each piece (at most 64 KB after
+  // content decoding), in order. The client reads nothing more until
+  // `readMore` is called, so only the piece in hand is held whatever the
+  // body's size, and the idle time-out does not run meanwhile: a slow
+  // consumer is not a silent server. The sink may cancel the request.
+  using BodySink = std::function<void(Bytes piece, ReadMore readMore)>;
 
   struct Request {
     Url url;
@@ -29,6 +41,10 @@ public:
     // longer body fails as tooLarge as soon as it passes the mark. Zero sets
     // no limit.
     std::size_t maximumBodySize = 0;
+    // When set, the body goes here instead of into Response::body, which
+    // stays empty; the completion runs once the sink asked for more after the
+    // last piece.
+    BodySink bodySink{};
   };
 
   struct Error {

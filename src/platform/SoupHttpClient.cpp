@@ -65,11 +65,17 @@ struct SoupHttpClient::Transfer final : HttpClient::Task::State, std::enable_sha
   Completion completion;
   GObjectPtr<SoupMessage> message;
   GObjectPtr<GCancellable> cancellable;
-  // The answer's body as soup decodes it, and what arrived of it so far.
+  // The answer's body as soup decodes it, and what arrived of it so far
+  // (nothing when a sink takes it).
   GObjectPtr<GInputStream> body;
   Bytes received;
+  std::size_t receivedSize = 0;
   std::chrono::milliseconds idleLimit{0};
   std::size_t maximumBodySize = 0;
+  BodySink sink;
+  // The pieces handed to the sink so far; only the newest one's ReadMore reads on.
+  std::uint64_t piecesHanded = 0;
+  bool awaitingSink = false;
   Scheduler::Job timeout;
   Scheduler::Job failureReport;
   bool timedOut = false;
@@ -155,7 +161,7 @@ struct SoupHttpClient::Transfer final : HttpClient::Task::State, std::enable_sha
     const goffset length =
         soup_message_headers_get_content_length(soup_message_get_response_headers(transfer.message.get()));
     // The server's figure is only a hint, never trusted for more than a cap.
-    if (length > 0) {
+    if (length > 0 && !transfer.sink) {
       goffset reservation = std::min<goffset>(length, maximumReservation);
       if (transfer.maximumBodySize > 0) reservation = std::min<goffset>(reservation, transfer.maximumBodySize);
       transfer.received.reserve(static_cast<std::size_t>(reservation));
@@ -186,13 +192,35 @@ struct SoupHttpClient::Transfer final : HttpClient::Task::State, std::enable_sha
       transfer.finish(transfer.resultOf(nullptr));
       return;
     }
-    if (transfer.maximumBodySize > 0 && size > transfer.maximumBodySize - transfer.received.size()) {
+    if (transfer.maximumBodySize > 0 && size > transfer.maximumBodySize - transfer.receivedSize) {
       transfer.finish(failure(Error::Kind::tooLarge, tooLargeSentence(transfer.maximumBodySize)));
+      return;
+    }
+    transfer.receivedSize += size;
+    if (transfer.sink) {
+      handToSink(std::move(*holder), Bytes(bytes, bytes + size));
       return;
     }
     transfer.received.insert(transfer.received.end(), bytes, bytes + size);
     transfer.armIdleTimer();
     readNextChunk(std::move(*holder));
+  }
+
+  // Nothing more is read, and the idle time-out waits, until the sink asks
+  // for more with the ReadMore of this piece.
+  static void handToSink(std::shared_ptr<Transfer> transfer, Bytes piece) {
+    transfer->timeout.cancel();
+    transfer->awaitingSink = true;
+    const std::uint64_t number = ++transfer->piecesHanded;
+    ReadMore readMore = [transfer, number] {
+      if (transfer->ended || !transfer->awaitingSink || transfer->piecesHanded != number) return;
+      transfer->awaitingSink = false;
+      transfer->armIdleTimer();
+      readNextChunk(transfer);
+    };
+    // The sink may cancel the transfer or destroy its Task; the ReadMore it
+    // was handed keeps the transfer alive.
+    transfer->sink(std::move(piece), std::move(readMore));
   }
 
   bool succeeded() const {
@@ -264,6 +292,7 @@ HttpClient::Task SoupHttpClient::get(Request request, Completion completion) {
   transfer->cancellable = GObjectPtr<GCancellable>::adopt(g_cancellable_new());
   transfer->idleLimit = request.timeout;
   transfer->maximumBodySize = request.maximumBodySize;
+  transfer->sink = std::move(request.bodySink);
   transfer->armIdleTimer();
   soup_session_send_async(session_.get(), transfer->message.get(), G_PRIORITY_DEFAULT, transfer->cancellable.get(),
                           &Transfer::opened, CallbackData<std::shared_ptr<Transfer>>::pass(transfer));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 #include <string>
 
@@ -92,6 +93,23 @@ TEST(ErrorTextTest, EveryCodeOfEveryDomainReadsAsAPlainSentence) {
       EXPECT_TRUE(isPlainSentence(sentence)) << g_quark_to_string(d.domain) << " " << code << ": " << sentence;
     }
   }
+}
+
+TEST(ErrorTextTest, FileErrnoValuesGiveTheirOwnSentences) {
+  const struct {
+    int error;
+    const char* sentence;
+  } cases[] = {
+      {ENOSPC, "There is not enough space on the disk."},
+      {EFBIG, "The file has reached the largest size the disk or the system allows."},
+      {EROFS, "The disk is read-only."},
+      {EACCES, "You do not have permission to open the file."},
+      {ENOENT, "The file does not exist."},
+      {EEXIST, "A file with that name already exists."},
+      {EIO, "An input or output error occurred."},
+      {0, "An unknown error occurred."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(englishErrnoSentence(c.error), c.sentence) << c.error;
 }
 
 TEST(ErrorTextTest, HttpStatusesGiveOneSentencePerClassWithTheNumber) {

@@ -5,12 +5,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <libsoup/soup.h>
@@ -20,6 +22,7 @@
 #include "platform/GObjectPtr.h"
 #include "platform/SoupHttpClient.h"
 #include "support/MainLoop.h"
+#include "support/ManualScheduler.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestHttpServer.h"
 
@@ -206,6 +209,114 @@ TEST_F(SoupHttpClientTest, ABodyCutShortIsALostConnection) {
   ASSERT_TRUE(result.error);
   EXPECT_EQ(result.error->kind, Kind::transport);
   EXPECT_EQ(result.error->message, "The network connection was lost.");
+}
+
+// --- Streamed bodies --------------------------------------------------------
+
+// A sink that holds each piece until the test asks for the next, and checks
+// that the client never hands a piece while one is held.
+struct HeldPieces {
+  std::string received;
+  std::size_t pieces = 0;
+  std::size_t largestPiece = 0;
+  std::size_t handedWhileHeld = 0;
+  HttpClient::ReadMore readMore;
+
+  HttpClient::BodySink sink() {
+    return [this](HttpClient::Bytes piece, HttpClient::ReadMore more) {
+      if (readMore) ++handedWhileHeld;
+      received.append(piece.begin(), piece.end());
+      ++pieces;
+      largestPiece = std::max(largestPiece, piece.size());
+      readMore = std::move(more);
+    };
+  }
+  void askForMore() { std::exchange(readMore, nullptr)(); }
+};
+
+TEST_F(SoupHttpClientTest, AStreamedBodyComesAPieceAtATimeAndOnlyWhenAskedFor) {
+  const std::string body = randomBytes(3 * 1024 * 1024 + 5);
+  server.serve("/sized", {.body = body});
+  server.serve("/unsized", {.body = body, .headers = {{"Transfer-Encoding", "chunked"}}});
+  for (const char* path : {"/sized", "/unsized"}) {
+    SCOPED_TRACE(path);
+    HeldPieces held;
+    auto request = requestFor(server.url(path));
+    request.bodySink = held.sink();
+    std::optional<HttpClient::Result> result;
+    auto task = client.get(std::move(request), [&](HttpClient::Result answer) { result = std::move(answer); });
+    while (!result) {
+      ASSERT_TRUE(runMainLoopUntil([&] { return held.readMore || result; }, generousWait));
+      if (result) break;
+      // Whatever the main loop has ready, no further piece comes while one is held.
+      drainMainLoop();
+      EXPECT_FALSE(result) << "completed while a piece was held";
+      held.askForMore();
+    }
+    ASSERT_TRUE(result->response) << (result->error ? result->error->message : "");
+    EXPECT_EQ(result->response->status, 200);
+    EXPECT_TRUE(result->response->body.empty());
+    EXPECT_TRUE(held.received == body);
+    EXPECT_EQ(held.handedWhileHeld, 0u);
+    EXPECT_LE(held.largestPiece, 64u * 1024u);
+    EXPECT_GE(held.pieces, body.size() / (64 * 1024));
+  }
+}
+
+TEST_F(SoupHttpClientTest, AStreamedBodyOverTheLimitFailsAsTooLarge) {
+  server.serve("/endless", {.body = randomBytes(3 * 1024 * 1024), .headers = {{"Transfer-Encoding", "chunked"}}});
+  std::size_t received = 0;
+  auto request = requestFor(server.url("/endless"));
+  request.maximumBodySize = 1024 * 1024;
+  request.bodySink = [&](HttpClient::Bytes piece, HttpClient::ReadMore readMore) {
+    received += piece.size();
+    readMore();
+  };
+  const auto result = fetch(client, std::move(request));
+  ASSERT_TRUE(result.error);
+  EXPECT_EQ(result.error->kind, Kind::tooLarge);
+  EXPECT_EQ(result.error->message, "The server sent more than 1 MB.");
+  EXPECT_LE(received, 1024u * 1024u);
+}
+
+TEST(SoupHttpClientStreamTest, TheTimeOutWaitsWhileTheSinkHoldsAPiece) {
+  TestHttpServer server;
+  ManualScheduler clock;
+  SoupHttpClient client(SoupHttpClient::Options{.scheduler = clock});
+  server.serve("/body", {.body = randomBytes(256 * 1024)});
+  HeldPieces held;
+  auto request = requestFor(server.url("/body"));
+  request.timeout = 1s;
+  request.bodySink = held.sink();
+  std::optional<HttpClient::Result> result;
+  auto task = client.get(std::move(request), [&](HttpClient::Result answer) { result = std::move(answer); });
+  ASSERT_TRUE(runMainLoopUntil([&] { return held.readMore != nullptr; }, generousWait));
+  // A consumer busy for an hour is not a silent server.
+  clock.advance(1h);
+  drainMainLoop();
+  EXPECT_FALSE(result);
+  while (!result) {
+    held.askForMore();
+    ASSERT_TRUE(runMainLoopUntil([&] { return held.readMore || result; }, generousWait));
+  }
+  EXPECT_TRUE(result->response) << (result->error ? result->error->message : "");
+  EXPECT_EQ(held.received.size(), 256u * 1024u);
+}
+
+TEST_F(SoupHttpClientTest, ACancelledStreamIgnoresALateReadMore) {
+  server.serve("/body", {.body = randomBytes(256 * 1024)});
+  HeldPieces held;
+  auto request = requestFor(server.url("/body"));
+  request.bodySink = held.sink();
+  bool called = false;
+  auto task = client.get(std::move(request), [&](HttpClient::Result) { called = true; });
+  ASSERT_TRUE(runMainLoopUntil([&] { return held.readMore != nullptr; }, generousWait));
+  task.cancel();
+  held.askForMore();
+  ASSERT_TRUE(fetch(client, requestFor(server.url("/body"))).response);
+  drainMainLoop();
+  EXPECT_FALSE(called);
+  EXPECT_EQ(held.pieces, 1u);
 }
 
 TEST_F(SoupHttpClientTest, CountsEvery2xxStatusAsSuccess) {

@@ -29,6 +29,8 @@ public:
   // finishBackgroundWork() runs it (each then posted as usual).
   void holdBackgroundWork() { holdingBackgroundWork_ = true; }
   void finishBackgroundWork();
+  // How much background work waits while held.
+  std::size_t heldBackgroundWorkCount() const { return heldBackgroundWork_.size(); }
 
 protected:
   void dispatchInBackground(Task work, Task then) override;

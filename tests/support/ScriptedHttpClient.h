@@ -43,23 +43,54 @@ public:
   }
 
   // Answers request `index` with `body`, or with an HTTP error for a status
-  // outside 2xx. Returns false, calling nothing, when the request was
-  // cancelled or already answered.
+  // outside 2xx. A request with a body sink gets a 2xx body as one piece
+  // (none when empty) and completes when the sink asks for more, inside that
+  // call. Returns false, calling nothing, when the request was cancelled or
+  // already answered.
   bool answer(std::size_t index, std::string body, int status = 200) {
     const std::shared_ptr<Exchange> exchange = pending[index].exchange;
     if (exchange->cancelled || exchange->answered) return false;
     exchange->answered = true;
     Result result;
-    if (status / 100 == 2) {
-      result.response = Response{status, Bytes(body.begin(), body.end()), pending[index].request.url};
-    } else {
+    if (status / 100 != 2) {
       result.error = Error{Error::Kind::httpStatus, "The server responded with an error.", status};
+      complete(exchange, std::move(result));
+      return true;
     }
-    // Taken out first: the completion may cancel or destroy its own Task.
-    Completion completion = std::move(exchange->completion);
-    completion(std::move(result));
+    const Request& request = pending[index].request;
+    if (!request.bodySink || body.empty()) {
+      result.response = Response{status, request.bodySink ? Bytes() : Bytes(body.begin(), body.end()), request.url};
+      complete(exchange, std::move(result));
+      return true;
+    }
+    result.response = Response{status, Bytes(), request.url};
+    const BodySink sink = request.bodySink;
+    sink(Bytes(body.begin(), body.end()), [exchange, result = std::move(result)] {
+      if (!exchange->cancelled && exchange->completion) complete(exchange, result);
+    });
+    return true;
+  }
+
+  // Fails request `index` with `error`, as the real client reports a time-out,
+  // a lost connection or a body over the limit. Returns false, calling
+  // nothing, when the request was cancelled or already answered.
+  bool fail(std::size_t index, Error error) {
+    const std::shared_ptr<Exchange> exchange = pending[index].exchange;
+    if (exchange->cancelled || exchange->answered) return false;
+    exchange->answered = true;
+    Result result;
+    result.error = std::move(error);
+    complete(exchange, std::move(result));
     return true;
   }
 
   std::vector<Pending> pending;
+
+private:
+  static void complete(const std::shared_ptr<Exchange>& exchange, Result result) {
+    // Taken out first: the completion may cancel or destroy its own Task.
+    Completion completion = std::move(exchange->completion);
+    exchange->completion = nullptr;
+    completion(std::move(result));
+  }
 };

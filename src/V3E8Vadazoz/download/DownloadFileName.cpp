@@ -1,5 +1,7 @@
 #include "V3E8Vadazoz/download/DownloadFileName.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #include "platform/Text.h"
@@ -43,8 +45,14 @@ std::string safeFilename(std::string_view name) {
     Text::appendCodePoint(replaced, isForbidden(c) ? U'-' : c);
   }
   // Trimmed before the control characters go, so a name's trailing newline
-  // or tab does not turn into a hyphen.
-  const std::string_view trimmed = Text::trimmedWhitespaceAndNewlines(replaced);
+  // or tab does not turn into a hyphen. A leading dot would hide the file,
+  // and "." or ".." would name no file of its own: dots go at the start, and
+  // white space they uncover too.
+  std::string_view trimmed = Text::trimmedWhitespaceAndNewlines(replaced);
+  while (!trimmed.empty() && trimmed.front() == '.') {
+    trimmed.remove_prefix(std::min(trimmed.find_first_not_of('.'), trimmed.size()));
+    trimmed = Text::trimmedWhitespaceAndNewlines(trimmed);
+  }
   std::string safe;
   safe.reserve(trimmed.size());
   for (const char c : trimmed) safe.push_back(isControl(static_cast<unsigned char>(c)) ? '-' : c);

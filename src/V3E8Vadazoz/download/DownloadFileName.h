@@ -16,9 +16,9 @@ inline constexpr const char* fallbackName = "HLS Video";
 inline constexpr std::size_t maximumBaseBytes = 255 - 26;
 
 // `name` made safe as a file name: path and shell-special characters and
-// control characters become "-", white space at both ends goes, at most 100
-// characters and maximumBaseBytes bytes, never empty. Bytes that are not
-// UTF-8 become U+FFFD.
+// control characters become "-", white space at both ends and dots at the
+// start go (so the file is never hidden), at most 100 characters and
+// maximumBaseBytes bytes, never empty. Bytes that are not UTF-8 become U+FFFD.
 std::string safeFilename(std::string_view name);
 
 // The first free name in `folder`: "base.ext", then "base 2.ext",

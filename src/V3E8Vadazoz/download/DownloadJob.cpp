@@ -1,8 +1,11 @@
 #include "V3E8Vadazoz/download/DownloadJob.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "V3E8Vadazoz/download/M3U8PlaylistReader.h"
 #include "platform/Text.h"
@@ -13,6 +16,24 @@ constexpr const char* stoppedText = "Stopped";
 constexpr const char* stoppedWithFileText = "Stopped \u00B7 file saved";
 constexpr const char* failedText = "Download failed";
 constexpr const char* startingText = "Starting\u2026";
+constexpr const char* playlistTooLargeText = "The playlist is larger than 64 MB.";
+constexpr const char* segmentTooLargeText = "A video segment is larger than 1 GB, too large to download.";
+// Skipping this many written segments is brief work for the main loop.
+constexpr std::size_t skipSlice = 4096;
+
+// Runs on a worker: the pieces of a body as one buffer, each piece freed
+// once copied.
+std::vector<std::uint8_t> joined(std::vector<std::vector<std::uint8_t>> pieces) {
+  std::size_t size = 0;
+  for (const auto& piece : pieces) size += piece.size();
+  std::vector<std::uint8_t> body;
+  body.reserve(size);
+  for (auto& piece : pieces) {
+    body.insert(body.end(), piece.begin(), piece.end());
+    piece = {};
+  }
+  return body;
+}
 
 }  // namespace
 
@@ -25,7 +46,8 @@ DownloadJob::DownloadJob(Services services, Setup setup)
 void DownloadJob::begin() {
   scheduler_.post([this, token = lifetime_.token()] {
     if (!token || ended_) return;
-    fetchText(setup_.url, [this](std::string text) { resolveMediaPlaylist(text); });
+    fetchPlaylist(setup_.url, M3U8PlaylistReader::Expectation::masterOrMedia,
+                  [this](Reading reading) { resolveMediaPlaylist(std::move(reading)); });
   });
 }
 
@@ -33,7 +55,9 @@ void DownloadJob::cancel() {
   if (ended_ || cancelled_) return;
   cancelled_ = true;
   // Past the last segment only the close is left; it finishes as it would.
-  if (closing_) return;
+  // While the file is being created, the creation notices the stop itself,
+  // so the file it made is reported.
+  if (closing_ || creating_) return;
   request_.cancel();
   wait_.cancel();
   scheduler_.post([this, token = lifetime_.token()] {
@@ -41,64 +65,99 @@ void DownloadJob::cancel() {
   });
 }
 
-void DownloadJob::fetchData(const Url& url, std::function<void(Bytes)> then) {
+void DownloadJob::failRequest(const HttpClient::Error& error, const char* tooLargeText) {
+  if (error.kind == HttpClient::Error::Kind::httpStatus) return fail(DownloadError::serverRejected);
+  if (error.kind == HttpClient::Error::Kind::tooLarge) return fail(tooLargeText);
+  fail(error.message);
+}
+
+void DownloadJob::fetchPlaylist(const Url& url, M3U8PlaylistReader::Expectation expectation,
+                                std::function<void(Reading)> then) {
   if (cancelled_) return fail("The download was stopped.");
   // Playlists name these addresses; only the web is ever asked.
   if (!url.isWebURL()) return fail(DownloadError::serverRejected);
-  HttpClient::Request request{url, requestTimeout, {{"User-Agent", userAgent}}};
+  HttpClient::Request request{url, requestTimeout, {{"User-Agent", userAgent}}, maximumPlaylistSize};
+  // Kept as the pieces arrive and joined on a worker: one growing buffer
+  // would be copied whole on the main loop each time it grows.
+  auto pieces = std::make_shared<std::vector<Bytes>>();
+  request.bodySink = [pieces](Bytes piece, HttpClient::ReadMore readMore) {
+    pieces->push_back(std::move(piece));
+    readMore();
+  };
+  request_ = httpClient_.get(std::move(request), [this, url, expectation, pieces,
+                                                  then = std::move(then)](HttpClient::Result result) {
+    if (result.error) return failRequest(*result.error, playlistTooLargeText);
+    // Joining, decoding and reading a playlist of many megabytes takes a while.
+    scheduler_.runInBackground(
+        // Worker thread: reads only the body and the address it was given.
+        [body = std::move(*pieces), url, expectation]() mutable {
+          return M3U8PlaylistReader::readPlaylist(joined(std::move(body)), url, expectation);
+        },
+        [this, token = lifetime_.token(), then](Reading reading) {
+          if (!token || ended_) return;
+          then(std::move(reading));
+        });
+  });
+}
+
+void DownloadJob::fetchIntoFile(const Url& url, std::function<void()> then) {
+  if (cancelled_) return fail("The download was stopped.");
+  if (!url.isWebURL()) return fail(DownloadError::serverRejected);
+  HttpClient::Request request{url, requestTimeout, {{"User-Agent", userAgent}}, maximumSegmentSize};
+  // Each piece is written before the next is read, so one piece at a time is
+  // held. Dropping the request or the file silences both callbacks.
+  request.bodySink = [this](Bytes piece, HttpClient::ReadMore readMore) {
+    output_->append(std::move(piece), [this, readMore = std::move(readMore)](std::optional<std::string> error) {
+      if (error) return fail(*error);
+      readMore();
+    });
+  };
   request_ = httpClient_.get(std::move(request), [this, then = std::move(then)](HttpClient::Result result) {
-    if (result.error) {
-      if (result.error->kind == HttpClient::Error::Kind::httpStatus) return fail(DownloadError::serverRejected);
-      return fail(result.error->message);
-    }
-    then(std::move(result.response->body));
+    if (result.error) return failRequest(*result.error, segmentTooLargeText);
+    output_->keepAppended();
+    then();
   });
 }
 
-void DownloadJob::fetchText(const Url& url, std::function<void(std::string)> then) {
-  fetchData(url, [this, then = std::move(then)](Bytes body) {
-    auto text = M3U8PlaylistReader::decodeText(body);
-    if (!text) return fail(DownloadError::invalidPlaylist);
-    then(std::move(*text));
-  });
-}
-
-void DownloadJob::resolveMediaPlaylist(const std::string& text) {
-  if (!M3U8PlaylistReader::isMasterPlaylist(text)) {
-    auto parsed = M3U8PlaylistReader::parseMediaPlaylist(text, setup_.url);
-    if (const auto* error = std::get_if<DownloadError>(&parsed)) return fail(*error);
-    return startWriting(std::get<MediaPlaylist>(std::move(parsed)));
-  }
-  const auto best = M3U8PlaylistReader::bestVariant(M3U8PlaylistReader::parseVariants(text, setup_.url));
-  if (!best) return fail(DownloadError::invalidPlaylist);
-  const Url variant = best->url;
-  fetchText(variant, [this, variant](std::string text) {
-    auto parsed = M3U8PlaylistReader::parseMediaPlaylist(text, variant);
-    if (const auto* error = std::get_if<DownloadError>(&parsed)) return fail(*error);
-    startWriting(std::get<MediaPlaylist>(std::move(parsed)));
-  });
+void DownloadJob::resolveMediaPlaylist(Reading reading) {
+  if (const auto* error = std::get_if<DownloadError>(&reading)) return fail(*error);
+  if (auto* playlist = std::get_if<MediaPlaylist>(&reading)) return startWriting(std::move(*playlist));
+  // A master: its best variant must be a media playlist.
+  fetchPlaylist(std::get<M3U8PlaylistReader::Variant>(reading).url, M3U8PlaylistReader::Expectation::mediaOnly,
+                [this](Reading variant) {
+                  if (const auto* error = std::get_if<DownloadError>(&variant)) return fail(*error);
+                  startWriting(std::get<MediaPlaylist>(std::move(variant)));
+                });
 }
 
 void DownloadJob::startWriting(MediaPlaylist playlist) {
   const char* extension = playlist.mapURL ? "mp4" : "ts";
-  auto creation = DownloadOutputFile::create(setup_.saveFolder(), setup_.suggestedName, extension);
-  if (std::holds_alternative<DownloadOutputFile::FolderMissing>(creation))
-    return fail(DownloadError::cannotCreateDestination);
-  if (const auto* sentence = std::get_if<std::string>(&creation)) return fail(*sentence);
-  output_.emplace(std::get<DownloadOutputFile>(std::move(creation)));
-  destination_ = output_->path();
-  beganLive_ = playlist.isLive;
   current_ = std::move(playlist);
-  setup_.publish({std::nullopt, startingText, true, destination_, std::nullopt});
-  if (cancelled_) return fail("The download was stopped.");
-  runPass();
+  creating_ = true;
+  scheduler_.runInBackground(
+      // Worker thread: looks at the folder and creates the file.
+      [&scheduler = scheduler_, folder = setup_.saveFolder(), name = setup_.suggestedName, extension] {
+        return DownloadOutputFile::create(scheduler, folder, name, extension);
+      },
+      [this, token = lifetime_.token()](DownloadOutputFile::Creation creation) {
+        if (!token) return;
+        creating_ = false;
+        if (std::holds_alternative<DownloadOutputFile::FolderMissing>(creation))
+          return fail(DownloadError::cannotCreateDestination);
+        if (const auto* sentence = std::get_if<std::string>(&creation)) return fail(*sentence);
+        output_.emplace(std::get<DownloadOutputFile>(std::move(creation)));
+        destination_ = output_->path();
+        beganLive_ = current_->isLive;
+        setup_.publish({std::nullopt, startingText, true, destination_, std::nullopt});
+        if (cancelled_) return fail("The download was stopped.");
+        runPass();
+      });
 }
 
 void DownloadJob::runPass() {
   // One init segment per job: the first one any playlist of the job names.
   if (!initSegmentWritten_ && current_->mapURL) {
-    return fetchData(*current_->mapURL, [this](Bytes bytes) {
-      if (auto error = output_->append(bytes)) return fail(*error);
+    return fetchIntoFile(*current_->mapURL, [this] {
       initSegmentWritten_ = true;
       writeNextSegment(0);
     });
@@ -106,14 +165,29 @@ void DownloadJob::runPass() {
   writeNextSegment(0);
 }
 
+bool DownloadJob::isWritten(std::size_t index) const {
+  if (writtenAddresses_.contains(current_->segments[index].absoluteString())) return true;
+  // A live playlist whose numbering went back lists segments older than
+  // those in the file; appended now, they would break its order.
+  const auto sequence = current_->sequenceNumber(index);
+  return sequence && lastWrittenSequence_ && *sequence <= *lastWrittenSequence_;
+}
+
 void DownloadJob::writeNextSegment(std::size_t index) {
   const auto& segments = current_->segments;
-  while (index < segments.size() && writtenAddresses_.contains(segments[index].absoluteString())) ++index;
+  // A long run of written segments is skipped a slice per main-loop turn.
+  for (std::size_t skipped = 0; index < segments.size() && isWritten(index); ++index) {
+    if (++skipped < skipSlice) continue;
+    scheduler_.post([this, token = lifetime_.token(), next = index + 1] {
+      if (token && !ended_) writeNextSegment(next);
+    });
+    return;
+  }
   if (index == segments.size()) return endPass();
   const Url segment = segments[index];
-  fetchData(segment, [this, segment, index](Bytes bytes) {
-    if (auto error = output_->append(bytes)) return fail(*error);
+  fetchIntoFile(segment, [this, segment, index] {
     writtenAddresses_.insert(segment.absoluteString());
+    if (const auto sequence = current_->sequenceNumber(index)) lastWrittenSequence_ = sequence;
     ++count_;
     publishProgress();
     writeNextSegment(index + 1);
@@ -144,11 +218,9 @@ void DownloadJob::endPass() {
 }
 
 void DownloadJob::refresh() {
-  const Url address = current_->url;
-  fetchText(address, [this, address](std::string text) {
-    auto parsed = M3U8PlaylistReader::parseMediaPlaylist(text, address);
-    if (const auto* error = std::get_if<DownloadError>(&parsed)) return fail(*error);
-    current_ = std::get<MediaPlaylist>(std::move(parsed));
+  fetchPlaylist(current_->url, M3U8PlaylistReader::Expectation::mediaOnly, [this](Reading reading) {
+    if (const auto* error = std::get_if<DownloadError>(&reading)) return fail(*error);
+    releaseInBackground(std::exchange(current_, std::get<MediaPlaylist>(std::move(reading))));
     if (cancelled_) return fail("The download was stopped.");
     runPass();
   });
@@ -156,8 +228,8 @@ void DownloadJob::refresh() {
 
 void DownloadJob::succeed() {
   closing_ = true;
-  output_->finish(scheduler_, [this, token = lifetime_.token()](std::optional<std::string> error) {
-    if (!token) return;
+  // The file reports only while it exists, and it exists only while the job does.
+  output_->finish([this](std::optional<std::string> error) {
     output_.reset();
     if (error) return fail(*error);
     end({1.0, "Saved", false, destination_, elapsedSeconds()}, std::nullopt);
@@ -181,10 +253,17 @@ void DownloadJob::end(M3U8DownloadJobState state, std::optional<std::string> err
   ended_ = true;
   request_.cancel();
   wait_.cancel();
+  releaseInBackground(std::exchange(current_, std::nullopt));
   // The finish callback may drop the last reference to this job.
   const auto keepAlive = shared_from_this();
   auto finish = std::move(setup_.finish);
   if (finish) finish(state, std::move(errorText));
+}
+
+void DownloadJob::releaseInBackground(std::optional<MediaPlaylist> playlist) {
+  // A playlist of many segments takes a while to free.
+  if (!playlist) return;
+  scheduler_.runInBackground([released = std::move(playlist)]() mutable { released.reset(); }, [] {});
 }
 
 std::optional<double> DownloadJob::elapsedSeconds() const {

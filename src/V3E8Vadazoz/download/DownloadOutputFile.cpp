@@ -1,17 +1,14 @@
 #include "V3E8Vadazoz/download/DownloadOutputFile.h"
 
 #include <cerrno>
-#include <memory>
+#include <deque>
 #include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <glib.h>
-
 #include "V3E8Vadazoz/download/DownloadFileName.h"
 #include "platform/ErrorText.h"
-#include "platform/GLibPtr.h"
 
 namespace {
 
@@ -19,15 +16,103 @@ namespace {
 // creating names as fast as we look.
 constexpr int maximumAttempts = 10000;
 
-}  // namespace
+// The open file, shared by the operations that run on workers. They run one
+// at a time, so it needs no lock; the last owner closes it when no operation
+// did (only when the process ends with work still queued).
+struct Descriptor {
+  explicit Descriptor(int value) : value(value) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (value >= 0) ::close(value);
+  }
+  int value;
+};
 
-std::string fileErrorSentence(int error) {
-  GErrorOwner gerror;
-  g_set_error_literal(gerror.out(), G_FILE_ERROR, g_file_error_from_errno(error), "");
-  return englishErrorSentence(gerror.get());
+// The operations below run on a worker thread and return an errno value, or 0.
+
+int writeAll(int descriptor, const DownloadOutputFile::Bytes& bytes) {
+  if (descriptor < 0) return EBADF;
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t count = ::write(descriptor, bytes.data() + written, bytes.size() - written);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return errno;
+    if (count == 0) return EIO;
+    written += static_cast<std::size_t>(count);
+  }
+  return 0;
 }
 
-DownloadOutputFile::Creation DownloadOutputFile::create(const std::filesystem::path& folder,
+int flushAndClose(int& descriptor) {
+  if (descriptor < 0) return EBADF;
+  int error = 0;
+  if (::fdatasync(descriptor) != 0 && errno != EINVAL && errno != EROFS) error = errno;
+  // A failed close may be a delayed write error; it is not retried.
+  if (::close(std::exchange(descriptor, -1)) != 0 && error == 0 && errno != EINTR) error = errno;
+  return error;
+}
+
+// Cuts off the part of a segment that a stop or a failure interrupted. No
+// one hears of an error: the download has already ended.
+int cutBackAndClose(int& descriptor, std::uint64_t keptSize) {
+  if (descriptor < 0) return 0;
+  const int error = ::ftruncate(descriptor, static_cast<off_t>(keptSize)) == 0 ? 0 : errno;
+  ::close(std::exchange(descriptor, -1));
+  return error;
+}
+
+}  // namespace
+
+std::string fileErrorSentence(int error) { return englishErrnoSentence(error); }
+
+// The queue of one file's operations, on the main thread. One operation runs
+// at a time on a worker; its main-loop half reports and starts the next, so
+// the order of the calls is the order on the disk.
+struct DownloadOutputFile::Writer : std::enable_shared_from_this<Writer> {
+  // Runs on a worker, the only code touching the descriptor while it runs.
+  using Work = std::function<int(int& descriptor)>;
+  struct Operation {
+    Work work;
+    Completion completion;
+  };
+
+  Writer(Scheduler& scheduler, int descriptor)
+      : scheduler(scheduler), descriptor(std::make_shared<Descriptor>(descriptor)) {}
+
+  void submit(Operation operation) {
+    queue.push_back(std::move(operation));
+    if (!running) runNext();
+  }
+
+  void runNext() {
+    if (queue.empty()) {
+      running = false;
+      return;
+    }
+    running = true;
+    Operation operation = std::move(queue.front());
+    queue.pop_front();
+    scheduler.runInBackground(
+        [descriptor = descriptor, work = std::move(operation.work)] { return work(descriptor->value); },
+        [writer = shared_from_this(), completion = std::move(operation.completion)](int error) {
+          // The completion may append, finish or drop the handle; each of
+          // those only queues, and runs after this.
+          if (writer->reporting && completion)
+            completion(error ? std::optional<std::string>(fileErrorSentence(error)) : std::nullopt);
+          writer->runNext();
+        });
+  }
+
+  Scheduler& scheduler;
+  const std::shared_ptr<Descriptor> descriptor;
+  std::deque<Operation> queue;
+  bool running = false;
+  // False once the handle is gone: completions no longer run.
+  bool reporting = true;
+};
+
+DownloadOutputFile::Creation DownloadOutputFile::create(Scheduler& scheduler, const std::filesystem::path& folder,
                                                         const std::optional<std::string>& name,
                                                         std::string_view fileExtension) {
   for (int attempt = 0; attempt < maximumAttempts; ++attempt) {
@@ -35,55 +120,44 @@ DownloadOutputFile::Creation DownloadOutputFile::create(const std::filesystem::p
     if (!candidate) return FolderMissing::folderMissing;
     const int descriptor =
         ::open(candidate->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (descriptor >= 0) return DownloadOutputFile(std::move(*candidate), descriptor);
+    if (descriptor >= 0) return DownloadOutputFile(scheduler, std::move(*candidate), descriptor);
     if (errno == EINTR || errno == EEXIST) continue;
     return fileErrorSentence(errno);
   }
   return fileErrorSentence(EEXIST);
 }
 
-DownloadOutputFile::DownloadOutputFile(DownloadOutputFile&& other) noexcept
-    : path_(std::move(other.path_)), descriptor_(std::exchange(other.descriptor_, -1)) {}
+DownloadOutputFile::DownloadOutputFile(Scheduler& scheduler, std::filesystem::path path, int descriptor)
+    : path_(std::move(path)), writer_(std::make_shared<Writer>(scheduler, descriptor)) {}
 
 DownloadOutputFile& DownloadOutputFile::operator=(DownloadOutputFile&& other) noexcept {
   if (this != &other) {
-    if (descriptor_ >= 0) ::close(descriptor_);
+    abandon();
     path_ = std::move(other.path_);
-    descriptor_ = std::exchange(other.descriptor_, -1);
+    writer_ = std::move(other.writer_);
+    appendedSize_ = other.appendedSize_;
+    keptSize_ = other.keptSize_;
   }
   return *this;
 }
 
-DownloadOutputFile::~DownloadOutputFile() {
-  if (descriptor_ >= 0) ::close(descriptor_);
+DownloadOutputFile::~DownloadOutputFile() { abandon(); }
+
+void DownloadOutputFile::abandon() {
+  if (!writer_) return;
+  writer_->reporting = false;
+  // After finish() the descriptor is closed already and this does nothing.
+  writer_->submit({[kept = keptSize_](int& descriptor) { return cutBackAndClose(descriptor, kept); }, nullptr});
+  writer_.reset();
 }
 
-std::optional<std::string> DownloadOutputFile::append(const std::vector<std::uint8_t>& bytes) {
-  if (descriptor_ < 0) return fileErrorSentence(EBADF);
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t count = ::write(descriptor_, bytes.data() + written, bytes.size() - written);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return fileErrorSentence(errno);
-    if (count == 0) return fileErrorSentence(EIO);
-    written += static_cast<std::size_t>(count);
-  }
-  return std::nullopt;
+void DownloadOutputFile::append(Bytes bytes, Completion completion) {
+  appendedSize_ += bytes.size();
+  writer_->submit(
+      {[bytes = std::move(bytes)](int& descriptor) { return writeAll(descriptor, bytes); }, std::move(completion)});
 }
 
-void DownloadOutputFile::finish(Scheduler& scheduler, std::function<void(std::optional<std::string>)> completion) {
-  const int descriptor = std::exchange(descriptor_, -1);
-  scheduler.runInBackground(
-      // Worker thread: flushes and closes one descriptor it alone owns.
-      [descriptor] {
-        int error = 0;
-        if (descriptor < 0) return EBADF;
-        if (::fdatasync(descriptor) != 0 && errno != EINVAL && errno != EROFS) error = errno;
-        // A failed close may be a delayed write error; it is not retried.
-        if (::close(descriptor) != 0 && error == 0 && errno != EINTR) error = errno;
-        return error;
-      },
-      [completion = std::move(completion)](int error) {
-        completion(error ? std::optional<std::string>(fileErrorSentence(error)) : std::nullopt);
-      });
+void DownloadOutputFile::finish(Completion completion) {
+  keptSize_ = appendedSize_;
+  writer_->submit({[](int& descriptor) { return flushAndClose(descriptor); }, std::move(completion)});
 }

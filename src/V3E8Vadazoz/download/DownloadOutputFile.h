@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,42 +13,62 @@
 #include "platform/Scheduler.h"
 
 // The one file a download writes: created new (never truncating, replacing
-// or following a link to something that exists) and appended to. Closing it
-// on the way out ignores errors; finish() reports them. Main thread only.
+// or following a link to something that exists) and appended to. The handle
+// lives on the main thread, but the disk is only ever touched on worker
+// threads: appends, the flush and the close run one after another, in the
+// order they were asked for, through the scheduler's runInBackground, so the
+// main loop never waits on the disk and the bytes land in order.
 class DownloadOutputFile {
 public:
+  using Bytes = std::vector<std::uint8_t>;
+  // Runs on the main loop with the user's sentence for a failed operation,
+  // or nothing. Never runs once the handle is destroyed.
+  using Completion = std::function<void(std::optional<std::string>)>;
   enum class FolderMissing { folderMissing };
   // The file, the missing folder, or the user's sentence for a file error.
   using Creation = std::variant<DownloadOutputFile, FolderMissing, std::string>;
 
   // Creates the first free "base.ext" / "base N.ext" in `folder`; a name that
   // is taken between the look and the creation moves on to the next number.
-  static Creation create(const std::filesystem::path& folder, const std::optional<std::string>& name,
-                         std::string_view fileExtension);
+  // It waits on the disk, so call it off the main loop (any thread). The
+  // file's later work runs on `scheduler`, which must outlive it.
+  static Creation create(Scheduler& scheduler, const std::filesystem::path& folder,
+                         const std::optional<std::string>& name, std::string_view fileExtension);
 
-  DownloadOutputFile(DownloadOutputFile&& other) noexcept;
+  DownloadOutputFile(DownloadOutputFile&& other) noexcept = default;
   DownloadOutputFile& operator=(DownloadOutputFile&& other) noexcept;
   DownloadOutputFile(const DownloadOutputFile&) = delete;
   DownloadOutputFile& operator=(const DownloadOutputFile&) = delete;
+  // A file not yet finished is cut back to its last kept size and closed
+  // after its pending appends, on a worker; errors are ignored.
   ~DownloadOutputFile();
 
   const std::filesystem::path& path() const { return path_; }
 
-  // Appends all of `bytes`; the user's sentence when that fails.
-  std::optional<std::string> append(const std::vector<std::uint8_t>& bytes);
+  // Appends all of `bytes` after everything asked for before; `bytes` is
+  // held until it is written, so a caller that waits for `completion` before
+  // the next append keeps one piece in memory.
+  void append(Bytes bytes, Completion completion);
+  // Keeps everything appended so far, even when the file is dropped before
+  // it is finished: a download calls it after each whole segment, so a stop
+  // or failure in the middle of one leaves only whole segments.
+  void keepAppended() { keptSize_ = appendedSize_; }
 
-  // Flushes the data to the disk and closes the file through
-  // scheduler.runInBackground (a long download's write-back may take a
-  // while), then calls `completion` on the main loop with the sentence for a
-  // failed flush or close, or nothing. The file is closed whatever
-  // `completion` does.
-  void finish(Scheduler& scheduler, std::function<void(std::optional<std::string>)> completion);
+  // Flushes the data to the disk and closes the file once the pending
+  // appends are done (a long download's write-back may take a while), then
+  // calls `completion`. The file is closed whatever `completion` does.
+  void finish(Completion completion);
 
 private:
-  DownloadOutputFile(std::filesystem::path path, int descriptor) : path_(std::move(path)), descriptor_(descriptor) {}
+  struct Writer;
+
+  DownloadOutputFile(Scheduler& scheduler, std::filesystem::path path, int descriptor);
+  void abandon();
 
   std::filesystem::path path_;
-  int descriptor_ = -1;
+  std::shared_ptr<Writer> writer_;
+  std::uint64_t appendedSize_ = 0;
+  std::uint64_t keptSize_ = 0;
 };
 
 // The user's sentence for a failed file operation's errno.

@@ -1,5 +1,7 @@
 #include "V3E8Vadazoz/download/M3U8PlaylistReader.h"
 
+#include <algorithm>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -17,9 +19,13 @@ constexpr std::string_view streamTag = "#EXT-X-STREAM-INF";
 constexpr std::string_view keyTag = "#EXT-X-KEY:";
 constexpr std::string_view mapTag = "#EXT-X-MAP:";
 constexpr std::string_view targetDurationTag = "#EXT-X-TARGETDURATION:";
+constexpr std::string_view mediaSequenceTag = "#EXT-X-MEDIA-SEQUENCE:";
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+// A line as its tag is tested: white space around a tag does not hide it,
+// as it does not hide an address.
+std::string_view tagLine(std::string_view line) { return Text::trimmedWhitespaceAndNewlines(line); }
 
 std::optional<Url> resolved(std::string_view reference, const Url& base) {
   auto url = Url::parse(reference, base);
@@ -39,6 +45,36 @@ std::optional<double> floatingPoint(std::string_view text) {
   const double value = strtod_l(copy.c_str(), &end, cLocale);
   if (end != copy.c_str() + copy.size()) return std::nullopt;
   return value;
+}
+
+// A whole text of decimal digits within 64 bits, as the media sequence is written.
+std::optional<std::uint64_t> decimalInteger(std::string_view text) {
+  std::uint64_t value = 0;
+  if (text.empty()) return std::nullopt;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// Calls `visit(url, bandwidths)` for each address that stream tags take,
+// with the bandwidths of those tags in their order. Each tag takes the first
+// later line that forms an address, so all the tags still waiting take the
+// same one: one pass, each line looked at once.
+template <typename Visitor>
+void forEachVariant(std::string_view text, const Url& baseURL, Visitor&& visit) {
+  std::vector<std::int64_t> waiting;
+  Text::forEachLine(text, [&](std::string_view line) {
+    const auto trimmed = tagLine(line);
+    if (startsWith(trimmed, "#EXT-X-STREAM-INF:")) {
+      waiting.push_back(integerAttribute("BANDWIDTH", trimmed).value_or(0));
+      return;
+    }
+    if (waiting.empty() || trimmed.empty() || trimmed.front() == '#') return;
+    const auto url = resolved(trimmed, baseURL);
+    if (!url) return;
+    visit(*url, waiting);
+    waiting.clear();
+  });
 }
 
 // Whether the attribute list after the tag's ":" holds `name`, with quoted
@@ -68,24 +104,40 @@ std::optional<std::string> decodeText(const std::vector<std::uint8_t>& body) {
   return std::string(Text::strippingByteOrderMark(bytes));
 }
 
+Reading readPlaylist(const std::vector<std::uint8_t>& body, const Url& url, Expectation expectation) {
+  // Read in place: a copy would double the memory of a large playlist.
+  const std::string_view bytes(reinterpret_cast<const char*>(body.data()), body.size());
+  if (!Text::isValidUtf8(bytes)) return DownloadError::invalidPlaylist;
+  const std::string_view text = Text::strippingByteOrderMark(bytes);
+  if (isMasterPlaylist(text)) {
+    if (expectation == Expectation::mediaOnly) return DownloadError::invalidPlaylist;
+    auto best = bestVariant(text, url);
+    if (!best) return DownloadError::invalidPlaylist;
+    return std::move(*best);
+  }
+  auto parsed = parseMediaPlaylist(text, url);
+  if (auto* error = std::get_if<DownloadError>(&parsed)) return *error;
+  return std::get<MediaPlaylist>(std::move(parsed));
+}
+
 bool isMasterPlaylist(std::string_view text) { return contains(text, streamTag); }
 
 std::vector<Variant> parseVariants(std::string_view text, const Url& baseURL) {
-  const auto lines = Text::splitLines(text);
   std::vector<Variant> variants;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!startsWith(lines[i], "#EXT-X-STREAM-INF:")) continue;
-    const std::int64_t bandwidth = integerAttribute("BANDWIDTH", lines[i]).value_or(0);
-    for (std::size_t next = i + 1; next < lines.size(); ++next) {
-      const auto candidate = Text::trimmedWhitespaceAndNewlines(lines[next]);
-      if (candidate.empty() || candidate.front() == '#') continue;
-      if (auto url = resolved(candidate, baseURL)) {
-        variants.push_back({std::move(*url), bandwidth});
-        break;
-      }
-    }
-  }
+  forEachVariant(text, baseURL, [&](const Url& url, const std::vector<std::int64_t>& bandwidths) {
+    for (const auto bandwidth : bandwidths) variants.push_back({url, bandwidth});
+  });
   return variants;
+}
+
+std::optional<Variant> bestVariant(std::string_view text, const Url& baseURL) {
+  std::optional<Variant> best;
+  // One comparison per address, so each address is copied at most once.
+  forEachVariant(text, baseURL, [&](const Url& url, const std::vector<std::int64_t>& bandwidths) {
+    const std::int64_t highest = *std::max_element(bandwidths.begin(), bandwidths.end());
+    if (!best || highest > best->bandwidth) best = Variant{url, highest};
+  });
+  return best;
 }
 
 std::optional<std::int64_t> integerAttribute(std::string_view name, std::string_view line) {
@@ -126,13 +178,14 @@ std::optional<Variant> bestVariant(const std::vector<Variant>& variants) {
 std::variant<MediaPlaylist, DownloadError> parseMediaPlaylist(std::string_view text, const Url& url) {
   if (!contains(text, "#EXTM3U")) return DownloadError::invalidPlaylist;
   bool encrypted = false;
-  Text::forEachLine(text, [&](std::string_view line) {
+  Text::forEachLine(text, [&](std::string_view untrimmed) {
+    const auto line = tagLine(untrimmed);
     if (startsWith(line, keyTag) && !contains(Text::asciiUppercased(line), "METHOD=NONE")) encrypted = true;
   });
   if (encrypted) return DownloadError::encryptedStream;
   if (contains(text, "#EXT-X-BYTERANGE")) return DownloadError::byteRangeUnsupported;
 
-  MediaPlaylist playlist{url, {}, std::nullopt, false, 4.0};
+  MediaPlaylist playlist{url, {}, std::nullopt, false, 4.0, std::nullopt};
   bool mapByteRange = false;
   Text::forEachLine(text, [&](std::string_view untrimmed) {
     const auto line = Text::trimmedWhitespaceAndNewlines(untrimmed);
@@ -148,6 +201,8 @@ std::variant<MediaPlaylist, DownloadError> parseMediaPlaylist(std::string_view t
     } else if (startsWith(line, targetDurationTag)) {
       const auto value = line.substr(line.find(':') + 1);
       if (const auto seconds = floatingPoint(value)) playlist.targetDuration = *seconds;
+    } else if (startsWith(line, mediaSequenceTag)) {
+      if (const auto number = decimalInteger(line.substr(mediaSequenceTag.size()))) playlist.mediaSequence = *number;
     } else if (!line.empty() && line.front() != '#') {
       if (auto segment = resolved(line, url)) playlist.segments.push_back(std::move(*segment));
     }

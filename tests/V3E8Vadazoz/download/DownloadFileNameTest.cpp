@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "V3E8Vadazoz/download/DownloadFileName.h"
 #include "V3E8Vadazoz/download/DownloadOutputFile.h"
 #include "platform/Text.h"
+#include "support/ManualScheduler.h"
 #include "support/TemporaryDirectory.h"
 
 using namespace DownloadFileName;
@@ -70,19 +72,45 @@ TEST(DownloadFileNameTest, TheOutputFileNeverReplacesOrFollowsWhatExists) {
   writeFile(folder / "target", "keep me");
   ASSERT_EQ(::symlink((folder / "target").c_str(), (folder / "Clip.ts").c_str()), 0);
   writeFile(folder / "Clip 2.ts", "keep me too");
-  auto creation = DownloadOutputFile::create(folder.path(), "Clip", "ts");
+  ManualScheduler clock;
+  auto creation = DownloadOutputFile::create(clock, folder.path(), "Clip", "ts");
   ASSERT_TRUE(std::holds_alternative<DownloadOutputFile>(creation));
   auto& file = std::get<DownloadOutputFile>(creation);
   EXPECT_EQ(file.path(), folder / "Clip 3.ts");
-  EXPECT_FALSE(file.append({'a', 'b'}));
+  std::optional<std::optional<std::string>> appended;
+  file.append({'a', 'b'}, [&](std::optional<std::string> error) { appended = std::move(error); });
+  clock.runPending();
+  ASSERT_TRUE(appended);
+  EXPECT_FALSE(*appended);
   EXPECT_EQ(readFile(folder / "target"), "keep me");
   EXPECT_EQ(readFile(folder / "Clip 2.ts"), "keep me too");
   EXPECT_EQ(readFile(folder / "Clip 3.ts"), "ab");
 
   EXPECT_TRUE(std::holds_alternative<DownloadOutputFile::FolderMissing>(
-      DownloadOutputFile::create(folder / "missing", "Clip", "ts")));
+      DownloadOutputFile::create(clock, folder / "missing", "Clip", "ts")));
   // A file where the folder should be is a file error, not a missing folder.
-  const auto notFolder = DownloadOutputFile::create(folder / "target", "Clip", "ts");
+  const auto notFolder = DownloadOutputFile::create(clock, folder / "target", "Clip", "ts");
   ASSERT_TRUE(std::holds_alternative<std::string>(notFolder));
   EXPECT_EQ(std::get<std::string>(notFolder), "The item is not a folder.");
+}
+
+TEST(DownloadFileNameTest, NamesNeverStartWithADot) {
+  struct Case {
+    std::string name;
+    std::string expected;
+  };
+  const std::vector<Case> cases{
+      {".", "HLS Video"},
+      {"..", "HLS Video"},
+      {" ... ", "HLS Video"},
+      {".hidden", "hidden"},
+      {"...three", "three"},
+      {". . .spaced", "spaced"},
+      {" .profile", "profile"},
+      {"a.b.", "a.b."},
+      {"Show 1.5", "Show 1.5"},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(safeFilename(name), expected) << name;
+  TemporaryDirectory folder;
+  EXPECT_EQ(uniqueDestination(folder.path(), "..", "ts"), folder / "HLS Video.ts");
 }

@@ -16,6 +16,7 @@
 #include "support/MainLoop.h"
 #include "support/MediaFixtures.h"
 #include "support/ScriptedFileChooser.h"
+#include "support/ScriptedHttpClient.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestHttpServer.h"
 
@@ -130,6 +131,20 @@ std::string numberedPlaylist(int first, int last, bool ended, double targetDurat
 
 std::string segmentBytes(int i) { return "segment " + std::to_string(i) + " bytes;"; }
 
+// A live window that numbers its segments from `first`.
+std::string sequencedPlaylist(int first, int last, bool ended) {
+  std::string text = "#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:" + std::to_string(first) + "\n";
+  for (int i = first; i <= last; ++i) text += "#EXTINF:1,\nseg" + std::to_string(i) + ".ts\n";
+  if (ended) text += "#EXT-X-ENDLIST\n";
+  return text;
+}
+
+std::uintmax_t sizeOf(const std::filesystem::path& file) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(file, error);
+  return error ? 0 : size;
+}
+
 }  // namespace
 
 TEST_F(M3U8DownloadManagerTest, AnOnDemandTransportStreamIsWrittenByteForByte) {
@@ -239,6 +254,8 @@ TEST_F(M3U8DownloadManagerTest, RefusedPlaylistsFailWhilePreparingWithTheirText)
   for (const char c : std::string("#EXTM3U\na.ts\n")) utf16 += std::string{c, '\0'};
   server.serve("/utf16.m3u8", playlistReply(utf16));
   server.serve("/aes.m3u8", playlistReply("#EXTM3U\n#EXT-X-KEY:METHOD=AES-128,URI=\"key\"\na.ts\n"));
+  server.serve("/aes-indented.m3u8",
+               playlistReply("#EXTM3U\n \t#EXT-X-KEY:METHOD=AES-128,URI=\"key\"\nsegment.ts\n#EXT-X-ENDLIST\n"));
   server.serve("/ranges.m3u8", playlistReply("#EXTM3U\n#EXT-X-BYTERANGE:100@0\nall.ts\n"));
   server.serve("/maprange.m3u8",
                playlistReply("#EXTM3U\n#EXT-X-MAP:URI=\"all.mp4\",BYTERANGE=\"720@0\"\nall.mp4\n#EXT-X-ENDLIST\n"));
@@ -246,6 +263,11 @@ TEST_F(M3U8DownloadManagerTest, RefusedPlaylistsFailWhilePreparingWithTheirText)
   server.serve("/master.m3u8", playlistReply("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\n# no address\n"));
   server.serve("/local.m3u8", playlistReply("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nfile:///etc/passwd\n"));
   server.serve("/localsegment.m3u8", playlistReply("#EXTM3U\nsegment.ts\nfile:///etc/passwd\n#EXT-X-ENDLIST\n"));
+  // A variant must be a media playlist: read as one, a master's addresses
+  // would be fetched as segments.
+  server.serve("/self.m3u8", playlistReply("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nself.m3u8\n"));
+  server.serve("/outer.m3u8", playlistReply("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\ninner.m3u8\n"));
+  server.serve("/inner.m3u8", playlistReply("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nsegment.ts\n"));
   struct Case {
     std::string path;
     std::string text;
@@ -257,12 +279,15 @@ TEST_F(M3U8DownloadManagerTest, RefusedPlaylistsFailWhilePreparingWithTheirText)
       {"/broken", rejected},
       {"/utf16.m3u8", "This URL is not a valid M3U8 playlist."},
       {"/aes.m3u8", "Encrypted or DRM-protected HLS streams cannot be downloaded."},
+      {"/aes-indented.m3u8", "Encrypted or DRM-protected HLS streams cannot be downloaded."},
       {"/ranges.m3u8", "This byte-range HLS format is not supported yet."},
       {"/maprange.m3u8", "This byte-range HLS format is not supported yet."},
       {"/empty.m3u8", "No downloadable video segments were found."},
       {"/master.m3u8", "This URL is not a valid M3U8 playlist."},
       {"/local.m3u8", rejected},
       {"/localsegment.m3u8", rejected},
+      {"/self.m3u8", "This URL is not a valid M3U8 playlist."},
+      {"/outer.m3u8", "This URL is not a valid M3U8 playlist."},
   };
   for (const auto& [path, text] : cases) {
     const Url url = server.url(path);
@@ -282,6 +307,143 @@ TEST_F(M3U8DownloadManagerTest, RefusedPlaylistsFailWhilePreparingWithTheirText)
   manager->openDownloadedFileLocation(server.url("/forbidden"));
   EXPECT_EQ(revealer.opened, std::vector<std::filesystem::path>{folder.path()});
   EXPECT_TRUE(revealer.revealed.empty());
+}
+
+TEST_F(M3U8DownloadManagerTest, PlaylistsAreReadOffTheMainLoop) {
+  server.serve("/index.m3u8", playlistReply("#EXTM3U\na.ts\n#EXT-X-ENDLIST\n"));
+  server.serve("/a.ts", segmentReply("A"));
+  const Url url = server.url("/index.m3u8");
+  clock.holdBackgroundWork();
+  manager->start(url, std::nullopt);
+  ASSERT_TRUE(spinUntil([&] { return clock.heldBackgroundWorkCount() > 0; }));
+  drainMainLoop();
+  clock.runPending();
+  EXPECT_EQ(state(url)->message, preparing) << "the playlist was read on the main loop";
+  EXPECT_EQ(clock.heldBackgroundWorkCount(), 1u);
+  clock.finishBackgroundWork();
+  ASSERT_TRUE(spinUntil([&] { return ended(url); }));
+  EXPECT_EQ(state(url)->message, saved);
+  EXPECT_EQ(readFile(*state(url)->destination), "A");
+}
+
+TEST_F(M3U8DownloadManagerTest, ASegmentStreamsToTheFileAPieceAtATimeOffTheMainLoop) {
+  std::string big;
+  for (int i = 0; big.size() < 1024 * 1024; ++i) big += segmentBytes(i);
+  server.serve("/index.m3u8", playlistReply("#EXTM3U\nbig.ts\n#EXT-X-ENDLIST\n"));
+  server.serve("/big.ts", segmentReply(big));
+  const Url url = server.url("/index.m3u8");
+  manager->start(url, "Big");
+  ASSERT_TRUE(spinUntil([&] { return state(url)->message == starting; }));
+  const auto file = folder / "Big.ts";
+
+  // Each write waits on the worker; meanwhile the main loop writes nothing
+  // and the client reads nothing more, so one piece at a time is in memory.
+  clock.holdBackgroundWork();
+  int writes = 0;
+  for (;;) {
+    ASSERT_TRUE(spinUntil([&] { return clock.heldBackgroundWorkCount() > 0; }));
+    const auto before = sizeOf(file);
+    drainMainLoop();
+    clock.runPending();
+    EXPECT_EQ(clock.heldBackgroundWorkCount(), 1u);
+    EXPECT_EQ(sizeOf(file), before) << "the file was written on the main loop";
+    // The last operation is the flush and close, after "100%".
+    const bool closing = state(url)->message == "100%";
+    clock.finishBackgroundWork();
+    if (closing) break;
+    clock.holdBackgroundWork();
+    ++writes;
+  }
+  ASSERT_TRUE(spinUntil([&] { return ended(url); }));
+  EXPECT_EQ(state(url)->message, saved);
+  EXPECT_GE(writes, 16) << "the segment was not written in pieces";
+  EXPECT_TRUE(readFile(file) == big);
+  EXPECT_EQ(messages(url), (std::vector<std::string>{preparing, starting, "100%", saved}));
+}
+
+TEST_F(M3U8DownloadManagerTest, AStopInTheMiddleOfASegmentLeavesOnlyWholeSegments) {
+  server.serve("/index.m3u8", playlistReply("#EXTM3U\na.ts\nslow.ts\nc.ts\n#EXT-X-ENDLIST\n"));
+  server.serve("/a.ts", segmentReply("A1"));
+  // Half of it comes at once, the other half never while the test runs.
+  server.serve("/slow.ts", Reply{.body = std::string(256 * 1024, 'S'), .parts = 2, .partInterval = 1h});
+  const Url url = server.url("/index.m3u8");
+  manager->start(url, "Half");
+  const auto file = folder / "Half.ts";
+  ASSERT_TRUE(spinUntil([&] { return sizeOf(file) > 2; })) << "the segment's first half was not written";
+  manager->cancel(url);
+  ASSERT_TRUE(spinUntil([&] { return ended(url); }));
+  EXPECT_EQ(state(url)->message, stoppedWithFile);
+  ASSERT_TRUE(spinUntil([&] { return sizeOf(file) == 2; }));
+  EXPECT_EQ(readFile(file), "A1");
+  EXPECT_EQ(server.requestCount("/c.ts"), 0);
+}
+
+TEST_F(M3U8DownloadManagerTest, ALiveWindowWhoseNumberingGoesBackWritesNothingOlder) {
+  for (int i = 5; i <= 13; ++i) server.serve("/seg" + std::to_string(i) + ".ts", segmentReply(segmentBytes(i)));
+  server.serve("/index.m3u8", playlistReply(sequencedPlaylist(10, 12, false)));
+  const Url url = server.url("/index.m3u8");
+  manager->start(url, "Numbered");
+  ASSERT_TRUE(spinUntil([&] { return state(url)->message == "Live \u00B7 3 segments"; }));
+
+  // Segments 5 to 7 have new addresses but come before what was written.
+  server.serve("/index.m3u8", playlistReply(sequencedPlaylist(5, 7, false)));
+  clock.advance(1s);
+  ASSERT_TRUE(spinUntil([&] { return server.requestCount("/index.m3u8") == 2 && clock.pendingCount() == 1; }));
+  EXPECT_EQ(state(url)->message, "Live \u00B7 3 segments");
+
+  server.serve("/index.m3u8", playlistReply(sequencedPlaylist(12, 13, true)));
+  clock.advance(1s);
+  ASSERT_TRUE(spinUntil([&] { return ended(url); }));
+  EXPECT_EQ(state(url)->message, saved);
+  std::string expected;
+  for (int i = 10; i <= 13; ++i) expected += segmentBytes(i);
+  EXPECT_EQ(readFile(folder / "Numbered.ts"), expected);
+  for (int i = 5; i <= 7; ++i) EXPECT_EQ(server.requestCount("/seg" + std::to_string(i) + ".ts"), 0) << i;
+}
+
+// Bodies past the ceilings are never fetched whole; the scripted client
+// stands in for servers that send gigabytes.
+TEST(M3U8DownloadManagerLimitTest, PlaylistsAndSegmentsHaveACeilingWithTheirOwnSentences) {
+  TemporaryDirectory folder;
+  TemporaryDirectory settings;
+  UserDefaults defaults{settings / "defaults.json"};
+  defaults.setString(M3U8DownloadManager::saveFolderKey, folder.path().string());
+  ScriptedHttpClient http;
+  ManualScheduler clock;
+  RecordingRevealer revealer;
+  M3U8DownloadManager manager({http, defaults, revealer, nullptr, clock});
+  const auto tooLarge = [](std::size_t megabytes) {
+    return HttpClient::Error{HttpClient::Error::Kind::tooLarge,
+                             "The server sent more than " + std::to_string(megabytes) + " MB."};
+  };
+
+  manager.start(*Url::parse("http://media.example/huge.m3u8"), std::nullopt);
+  clock.runPending();
+  ASSERT_EQ(http.pending.size(), 1u);
+  EXPECT_EQ(http.pending[0].request.maximumBodySize, 64u * 1024 * 1024);
+  http.fail(0, tooLarge(64));
+  clock.runPending();
+  EXPECT_EQ(manager.errorMessage.get(), "The playlist is larger than 64 MB.");
+
+  const Url url = *Url::parse("http://media.example/index.m3u8");
+  manager.start(url, "Huge");
+  clock.runPending();
+  ASSERT_EQ(http.pending.size(), 2u);
+  ASSERT_TRUE(http.answer(1, "#EXTM3U\na.ts\nhuge.ts\n#EXT-X-ENDLIST\n"));
+  clock.runPending();
+  ASSERT_EQ(http.pending.size(), 3u);
+  EXPECT_EQ(http.pending[2].request.maximumBodySize, std::size_t{1} << 30);
+  ASSERT_TRUE(http.answer(2, "AAAA"));
+  clock.runPending();
+  ASSERT_EQ(http.pending.size(), 4u);
+  EXPECT_EQ(http.pending[3].request.url.lastPathComponent(), "huge.ts");
+  EXPECT_EQ(http.pending[3].request.maximumBodySize, std::size_t{1} << 30);
+  http.fail(3, tooLarge(1024));
+  clock.runPending();
+  const auto end = manager.jobs.get().at(url.absoluteString());
+  EXPECT_EQ(end.message, failed);
+  EXPECT_EQ(manager.errorMessage.get(), "A video segment is larger than 1 GB, too large to download.");
+  EXPECT_EQ(readFile(folder / "Huge.ts"), "AAAA");
 }
 
 TEST_F(M3U8DownloadManagerTest, KeyTagsWithoutEncryptionDownload) {

@@ -21,7 +21,7 @@ MediaPlaylist readPlaylist(const std::string& text) {
   auto result = parseMediaPlaylist(text, base);
   if (auto* error = std::get_if<DownloadError>(&result)) {
     ADD_FAILURE() << "failed with " << userText(*error);
-    return {base, {}, std::nullopt, false, 0};
+    return {base, {}, std::nullopt, false, 0, std::nullopt};
   }
   return std::get<MediaPlaylist>(result);
 }
@@ -199,4 +199,107 @@ TEST(M3U8PlaylistReaderTest, TheLiveWaitIsHalfTheTargetDurationBetweenOneAndSixS
   const std::vector<Case> cases{{10, 5s}, {2, 1s}, {1, 1s}, {0, 1s}, {-4, 1s}, {2.5, 1250ms},
                                 {11.9, 5950ms}, {12, 6s}, {20, 6s}, {NAN, 6s}, {INFINITY, 6s}};
   for (const auto& [target, expected] : cases) EXPECT_EQ(liveRefreshDelay(target), expected) << target;
+}
+
+TEST(M3U8PlaylistReaderTest, TagsAreFoundAfterLeadingWhiteSpace) {
+  const auto indented = readPlaylist(
+      "#EXTM3U\n \t#EXT-X-TARGETDURATION:6\n  #EXT-X-MAP:URI=\"init.mp4\"\n\t#EXT-X-MEDIA-SEQUENCE:7\n"
+      "\u3000#EXT-X-KEY:METHOD=NONE\n a.m4s\n#EXT-X-ENDLIST\n");
+  EXPECT_EQ(indented.targetDuration, 6.0);
+  EXPECT_EQ(indented.mapURL->lastPathComponent(), "init.mp4");
+  EXPECT_EQ(indented.mediaSequence, 7u);
+  const auto encrypted = parseMediaPlaylist("#EXTM3U\n  #EXT-X-KEY:METHOD=AES-128,URI=\"k\"\na.ts\n", base);
+  ASSERT_TRUE(std::holds_alternative<DownloadError>(encrypted));
+  EXPECT_EQ(std::get<DownloadError>(encrypted), DownloadError::encryptedStream);
+  const auto variants = parseVariants("#EXTM3U\n\t #EXT-X-STREAM-INF:BANDWIDTH=9\n  high.m3u8\n", base);
+  ASSERT_EQ(variants.size(), 1u);
+  EXPECT_EQ(variants[0].bandwidth, 9);
+  EXPECT_EQ(variants[0].url.lastPathComponent(), "high.m3u8");
+}
+
+TEST(M3U8PlaylistReaderTest, TheMediaSequenceNumbersTheSegmentsWhenItIsReadable) {
+  struct Case {
+    std::string tags;
+    std::optional<std::uint64_t> expected;
+  };
+  const std::vector<Case> cases{
+      {"", std::nullopt},
+      {"#EXT-X-MEDIA-SEQUENCE:0\n", 0},
+      {"#EXT-X-MEDIA-SEQUENCE:4711\n", 4711},
+      {"#EXT-X-MEDIA-SEQUENCE:18446744073709551615\n", 18446744073709551615ULL},
+      {"#EXT-X-MEDIA-SEQUENCE:18446744073709551616\n", std::nullopt},
+      {"#EXT-X-MEDIA-SEQUENCE: 5\n", std::nullopt},
+      {"#EXT-X-MEDIA-SEQUENCE:-5\n", std::nullopt},
+      {"#EXT-X-MEDIA-SEQUENCE:5x\n", std::nullopt},
+      {"#EXT-X-MEDIA-SEQUENCE:\n", std::nullopt},
+      {"#EXT-X-MEDIA-SEQUENCE:3\n#EXT-X-MEDIA-SEQUENCE:oops\n", 3},
+  };
+  for (const auto& [tags, expected] : cases)
+    EXPECT_EQ(readPlaylist("#EXTM3U\n" + tags + "a.ts\nb.ts\n").mediaSequence, expected) << tags;
+  const auto numbered = readPlaylist("#EXTM3U\n#EXT-X-MEDIA-SEQUENCE:10\na.ts\nb.ts\n");
+  EXPECT_EQ(numbered.sequenceNumber(0), 10u);
+  EXPECT_EQ(numbered.sequenceNumber(1), 11u);
+  EXPECT_FALSE(readPlaylist("#EXTM3U\na.ts\n").sequenceNumber(0));
+  // Numbers past the largest stay at the largest rather than wrap to 0.
+  const auto last = readPlaylist("#EXTM3U\n#EXT-X-MEDIA-SEQUENCE:18446744073709551615\na.ts\nb.ts\n");
+  EXPECT_EQ(last.sequenceNumber(1), 18446744073709551615ULL);
+}
+
+TEST(M3U8PlaylistReaderTest, ABodyReadsAsTheBestVariantOrAMediaPlaylist) {
+  const auto bytes = [](const std::string& text) { return std::vector<std::uint8_t>(text.begin(), text.end()); };
+  const std::string master =
+      "\xEF\xBB\xBF#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=5\nlow.m3u8\n#EXT-X-STREAM-INF:BANDWIDTH=9\nhigh.m3u8\n";
+  const std::string media = "#EXTM3U\na.ts\n#EXT-X-ENDLIST\n";
+
+  const auto variant = readPlaylist(bytes(master), base, Expectation::masterOrMedia);
+  ASSERT_TRUE(std::holds_alternative<Variant>(variant));
+  EXPECT_EQ(std::get<Variant>(variant).url.lastPathComponent(), "high.m3u8");
+  EXPECT_EQ(std::get<Variant>(variant).bandwidth, 9);
+  for (const auto expectation : {Expectation::masterOrMedia, Expectation::mediaOnly}) {
+    const auto playlist = readPlaylist(bytes(media), base, expectation);
+    ASSERT_TRUE(std::holds_alternative<MediaPlaylist>(playlist));
+    EXPECT_EQ(std::get<MediaPlaylist>(playlist), readPlaylist(media));
+  }
+
+  struct Case {
+    const char* name;
+    std::string body;
+    Expectation expectation;
+    DownloadError expected;
+  };
+  const std::vector<Case> cases{
+      {"a master where a media playlist must stand", master, Expectation::mediaOnly, DownloadError::invalidPlaylist},
+      {"a master without a usable variant", "#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\n", Expectation::masterOrMedia,
+       DownloadError::invalidPlaylist},
+      {"bytes that are not UTF-8", "#EXTM3U\n\xFF\n", Expectation::masterOrMedia, DownloadError::invalidPlaylist},
+      {"a media playlist's own refusal", "#EXTM3U\n#EXT-X-ENDLIST\n", Expectation::mediaOnly,
+       DownloadError::noSegments},
+  };
+  for (const auto& [name, body, expectation, expected] : cases) {
+    const auto result = readPlaylist(bytes(body), base, expectation);
+    ASSERT_TRUE(std::holds_alternative<DownloadError>(result)) << name;
+    EXPECT_EQ(std::get<DownloadError>(result), expected) << name;
+  }
+}
+
+// Tag lines that wait for an address must not each scan the rest of the
+// text (here some eighty thousand million line visits), nor each take a copy
+// of one long address.
+TEST(M3U8PlaylistReaderTest, MastersOfManyTagsWithoutAddressesAreReadInOnePass) {
+  const std::size_t tags = 200'000;
+  std::string master = "#EXTM3U\n";
+  for (std::size_t i = 0; i < tags; ++i) master += "#EXT-X-STREAM-INF:BANDWIDTH=" + std::to_string(i % 1000) + "\n";
+  for (std::size_t i = 0; i < 2 * tags; ++i) master += "#\n";
+  const auto variants = parseVariants(master + "shared.m3u8\n", base);
+  ASSERT_EQ(variants.size(), tags);
+  EXPECT_EQ(variants.back().url.lastPathComponent(), "shared.m3u8");
+  EXPECT_EQ(variants[999].bandwidth, 999);
+  EXPECT_EQ(bestVariant(variants), bestVariant(master + "shared.m3u8\n", base));
+
+  const std::string longAddress = "https://media.example/" + std::string(1 << 20, 'v') + ".m3u8";
+  const auto best = bestVariant(master + longAddress + "\n", base);
+  ASSERT_TRUE(best);
+  EXPECT_EQ(best->bandwidth, 999);
+  EXPECT_EQ(best->url.absoluteString(), longAddress);
+  EXPECT_FALSE(bestVariant(master, base));
 }
