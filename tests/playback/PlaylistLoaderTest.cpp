@@ -6,24 +6,16 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "playback/PlaylistLoader.h"
+#include "support/AddressSpaceLimit.h"
 #include "support/ManualScheduler.h"
 #include "support/ScriptedHttpClient.h"
 #include "support/TemporaryDirectory.h"
 
 namespace {
-
-// Caps this process's address space, so that memory runs out early.
-void limitAddressSpace(rlim_t bytes) {
-  rlimit limit{};
-  limit.rlim_cur = bytes;
-  limit.rlim_max = bytes;
-  ::setrlimit(RLIMIT_AS, &limit);
-}
 
 Url listAddress() { return *Url::parse("http://h.example.com/list.m3u"); }
 

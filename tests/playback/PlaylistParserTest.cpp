@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
-
 #include "playback/PlaylistParser.h"
+#include "support/AddressSpaceLimit.h"
 
 namespace {
 
@@ -254,18 +253,6 @@ TEST(PlaylistParserTest, ALargeListReadsTheSameInParallelPieces) {
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
-namespace {
-
-// Caps this process's address space, so that memory runs out early.
-void limitAddressSpace(rlim_t bytes) {
-  rlimit limit{};
-  limit.rlim_cur = bytes;
-  limit.rlim_max = bytes;
-  ::setrlimit(RLIMIT_AS, &limit);
-}
-
-}  // namespace
-
 TEST(PlaylistParserTest, LinesThatHoldNoAddressReserveNoRoomForEntries) {
   // In a child with a modest address space: room for a hundred megabytes of
   // line feeds, not for an entry per line.
