@@ -16,8 +16,10 @@ namespace {
 constexpr AVRational videoTimeBase{1, 90'000};
 constexpr AVRational microseconds{1, 1'000'000};
 constexpr int audioBitRate = 192'000;
-// Counted and measured audio time may drift apart this far (100 ms) before
-// the count is set right, as after chunks dropped by a full queue.
+// After a gap in the sound (chunks dropped by a full queue), counted and
+// measured audio time may differ this much (100 ms) before the count is set
+// right. Without a gap the count alone rules: the server's latency reports
+// jitter by more than a chunk, and following them would tear the sound.
 constexpr std::int64_t audioResyncSamples = CapturedAudioChunk::sampleRate / 10;
 // Audio that reached the encoder before the first frame is kept this long.
 constexpr int audioHeldBeforeSession = CapturedAudioChunk::sampleRate / 2;
@@ -213,21 +215,22 @@ void CaptureEncoder::addAudio(const CapturedAudioChunk& chunk) {
 }
 
 void CaptureEncoder::encodeAudioChunk(const CapturedAudioChunk& chunk) {
-  std::int64_t start = sampleAt(chunk.time - *sessionStart_);
+  const std::int64_t measured = sampleAt(chunk.time - *sessionStart_);
   int skip = 0;
   int silence = 0;
-  if (start < 0) skip = static_cast<int>(std::min<std::int64_t>(-start, chunk.frameCount()));
-  start += skip;
-  if (nextAudioSample_) {
-    const std::int64_t drift = start - *nextAudioSample_;
+  if (!nextAudioSample_) {
+    // The first sound taken: what played before the first frame is cut off.
+    if (measured + chunk.frameCount() <= 0) return;
+    skip = static_cast<int>(std::max<std::int64_t>(-measured, 0));
+    nextAudioSample_ = measured + skip;
+    nextAudioFramePts_ = *nextAudioSample_;
+  } else if (chunk.followsGap) {
+    const std::int64_t drift = measured - *nextAudioSample_;
     if (drift > audioResyncSamples) {
       silence = static_cast<int>(drift);
     } else if (drift < -audioResyncSamples) {
-      skip = static_cast<int>(std::min<std::int64_t>(skip - drift, chunk.frameCount()));
+      skip = static_cast<int>(std::min<std::int64_t>(-drift, chunk.frameCount()));
     }
-  } else {
-    nextAudioSample_ = start;
-    nextAudioFramePts_ = start;
   }
   const int count = chunk.frameCount() - skip;
   if (count <= 0) return;

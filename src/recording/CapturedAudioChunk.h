@@ -12,6 +12,9 @@ struct CapturedAudioChunk {
 
   std::vector<float> samples;
   std::int64_t time = 0;
+  // Set by the writer when sound before this chunk was dropped, so its time
+  // is measured anew instead of counted on from the previous chunk.
+  bool followsGap = false;
 
   int frameCount() const { return static_cast<int>(samples.size() / channels); }
 };

@@ -34,7 +34,12 @@ void PlayerCaptureWriter::appendVideo(CapturedVideoFrame frame) {
 void PlayerCaptureWriter::appendAudio(CapturedAudioChunk chunk) {
   {
     const std::lock_guard lock(mutex_);
-    if (finishing_ || queuedAudioSamples_ + chunk.frameCount() > audioQueueLimit) return;
+    if (finishing_) return;
+    if (queuedAudioSamples_ + chunk.frameCount() > audioQueueLimit) {
+      audioDropped_ = true;
+      return;
+    }
+    chunk.followsGap = chunk.followsGap || std::exchange(audioDropped_, false);
     queuedAudioSamples_ += chunk.frameCount();
     queue_.emplace_back(std::move(chunk));
   }

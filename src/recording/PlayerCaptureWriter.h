@@ -70,6 +70,7 @@ private:
   std::deque<Item> queue_;
   int queuedFrames_ = 0;
   int queuedAudioSamples_ = 0;
+  bool audioDropped_ = false;
   bool finishing_ = false;
   Completion completion_;
 
