@@ -30,7 +30,8 @@ public:
     std::function<void(RecorderFailure)> onError;
   };
 
-  // Connects to the sound server; without one, its sentence.
+  // Connects to the sound server; without one, its sentence (as a
+  // playerWindowNotFound failure: the capture could not start).
   static std::variant<std::unique_ptr<CaptureSource>, RecorderFailure> create(Gtk::Window& window,
                                                                               const CaptureSetup& setup);
   CaptureSource(const CaptureSource&) = delete;

@@ -16,7 +16,10 @@ enum class RecorderError {
 std::string_view recorderErrorText(RecorderError error);
 
 // A failure as the recorder reports it: one of its own errors, or a sentence
-// from below (a file or encoder error) with `error` set to the closest case.
+// from below with `error` set to the closest case: writerConfigurationFailed
+// for file and encoder errors, playerWindowNotFound for the capture source
+// (the sound server, the window going away). Only capture-source sentences
+// may speak of permissions; a file's "Permission denied" is not one.
 struct RecorderFailure {
   RecorderError error = RecorderError::writerConfigurationFailed;
   std::string message;
