@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <thread>
 #include <unistd.h>
 
 extern "C" {
@@ -95,8 +96,9 @@ std::optional<RecorderFailure> CaptureEncoder::openVideo() {
   video_->time_base = videoTimeBase;
   video_->framerate = {30, 1};
   video_->gop_size = 60;
-  // FFmpeg defaults to one thread; HD at 30 frames a second needs more.
-  video_->thread_count = 0;
+  // FFmpeg defaults to one thread, too few for HD at 30 frames a second; all
+  // cores would starve the main loop that draws the player.
+  video_->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 2, 1U, 4U));
   video_->bit_rate = videoBitRate(size_);
   // The scaler converts with the BT.709 matrix into limited range, and the
   // stream says so, so players do not fall back to BT.601.

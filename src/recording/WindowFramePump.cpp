@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include "platform/GLibPtr.h"
+#include "platform/Scheduler.h"
 
 namespace {
 
@@ -49,6 +50,8 @@ void WindowFramePump::stop() {
   afterPaintHandler_ = 0;
   onFrame_ = nullptr;
   onEnd_ = nullptr;
+  capturePending_ = false;
+  lifetime_.renew();
 }
 
 void WindowFramePump::end() {
@@ -58,13 +61,24 @@ void WindowFramePump::end() {
 }
 
 void WindowFramePump::afterPaint(GdkFrameClock*, gpointer self) {
-  static_cast<WindowFramePump*>(self)->capture();
+  auto& pump = *static_cast<WindowFramePump*>(self);
+  const std::int64_t now = g_get_monotonic_time();
+  if (now < pump.nextCaptureDue_ - captureSlack || pump.capturePending_) return;
+  pump.nextCaptureDue_ = std::max(pump.nextCaptureDue_ + captureInterval, now - captureSlack + captureInterval / 2);
+  // The picture is taken on the next turn of the main loop, not inside GTK's
+  // frame: input and timers get their turn between drawing and capturing,
+  // so neither stalls the loop for the other's time.
+  pump.capturePending_ = true;
+  Scheduler::main().post([&pump, token = pump.lifetime_.token()] {
+    if (!token) return;
+    pump.capturePending_ = false;
+    pump.capture();
+  });
 }
 
 void WindowFramePump::capture() {
+  if (!onFrame_) return;
   const std::int64_t now = g_get_monotonic_time();
-  if (now < nextCaptureDue_ - captureSlack) return;
-  nextCaptureDue_ = std::max(nextCaptureDue_ + captureInterval, now - captureSlack + captureInterval / 2);
 
   const double scale = setup_.scale;
   GtkSnapshot* snapshot = gtk_snapshot_new();

@@ -6,6 +6,7 @@
 #include <gtkmm/window.h>
 
 #include "platform/GObjectPtr.h"
+#include "platform/Lifetime.h"
 #include "platform/ScopedConnection.h"
 #include "recording/CaptureSetup.h"
 #include "recording/CapturedVideoFrame.h"
@@ -48,6 +49,8 @@ private:
   guint tickCallback_ = 0;
   ScopedConnection unmapConnection_;
   std::int64_t nextCaptureDue_ = 0;
+  bool capturePending_ = false;
   FrameHandler onFrame_;
   EndHandler onEnd_;
+  Lifetime lifetime_;
 };
