@@ -1,7 +1,5 @@
 #include "recording/WindowFramePump.h"
 
-#include <algorithm>
-
 #include <gtk/gtk.h>
 
 #include "platform/GLibPtr.h"
@@ -64,7 +62,10 @@ void WindowFramePump::afterPaint(GdkFrameClock*, gpointer self) {
   auto& pump = *static_cast<WindowFramePump*>(self);
   const std::int64_t now = g_get_monotonic_time();
   if (now < pump.nextCaptureDue_ - captureSlack || pump.capturePending_) return;
-  pump.nextCaptureDue_ = std::max(pump.nextCaptureDue_ + captureInterval, now - captureSlack + captureInterval / 2);
+  // Due times keep a 30 Hz grid; after a stall (or at the start) the grid
+  // starts again from this frame.
+  pump.nextCaptureDue_ += captureInterval;
+  if (pump.nextCaptureDue_ < now - captureSlack) pump.nextCaptureDue_ = now + captureInterval;
   // The picture is taken on the next turn of the main loop, not inside GTK's
   // frame: input and timers get their turn between drawing and capturing,
   // so neither stalls the loop for the other's time.
