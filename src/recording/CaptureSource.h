@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <variant>
+
+#include <gtkmm/window.h>
+
+#include "platform/Lifetime.h"
+#include "recording/CaptureSetup.h"
+#include "recording/CapturedAudioChunk.h"
+#include "recording/CapturedVideoFrame.h"
+#include "recording/RecorderError.h"
+#include "recording/SystemAudioCapture.h"
+#include "recording/WindowFramePump.h"
+
+// What a recording captures: pictures of the capture area of the window
+// (on the main loop) and the system sound (on the audio capture thread).
+// Created, started and stopped on the main thread; the window must outlive
+// the source.
+class CaptureSource {
+public:
+  struct Handlers {
+    // Main loop; must return quickly.
+    std::function<void(CapturedVideoFrame)> onVideo;
+    // Audio capture thread; must not block (PlayerCaptureWriter::appendAudio).
+    std::function<void(CapturedAudioChunk)> onAudio;
+    // Main loop, at most once: the window was hidden or went away, or the
+    // sound could not be read. Capture has stopped when it runs.
+    std::function<void(RecorderFailure)> onError;
+  };
+
+  // Connects to the sound server; without one, its sentence (as a
+  // playerWindowNotFound failure: the capture could not start).
+  static std::variant<std::unique_ptr<CaptureSource>, RecorderFailure> create(Gtk::Window& window,
+                                                                              const CaptureSetup& setup);
+  CaptureSource(const CaptureSource&) = delete;
+  CaptureSource& operator=(const CaptureSource&) = delete;
+  ~CaptureSource();
+
+  void start(Handlers handlers);
+  // No handler runs once this returns.
+  void stop();
+
+private:
+  CaptureSource(Gtk::Window& window, const CaptureSetup& setup, std::unique_ptr<SystemAudioCapture> audio);
+  void fail(RecorderFailure failure);
+
+  WindowFramePump pictures_;
+  std::unique_ptr<SystemAudioCapture> audio_;
+  std::function<void(RecorderFailure)> onError_;
+  Lifetime lifetime_;
+};

@@ -1,0 +1,206 @@
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <future>
+#include <numbers>
+#include <thread>
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include "recording/PlayerCaptureWriter.h"
+#include "support/MediaProbe.h"
+#include "support/TemporaryDirectory.h"
+
+namespace {
+
+constexpr std::int64_t frameInterval = 33'333;
+
+CapturedVideoFrame solidFrame(int width, int height, std::int64_t time) {
+  CapturedVideoFrame frame;
+  frame.width = width;
+  frame.height = height;
+  frame.stride = static_cast<std::size_t>(width) * 4;
+  frame.time = time;
+  frame.pixels.resize(frame.stride * static_cast<std::size_t>(height));
+  for (std::size_t offset = 0; offset < frame.pixels.size(); offset += 4) {
+    // B, G, R, A: opaque red.
+    frame.pixels[offset + 2] = 230;
+    frame.pixels[offset + 3] = 255;
+  }
+  return frame;
+}
+
+// A 440 Hz tone at half scale whose phase follows the clock, so chunks cut
+// anywhere join without a click.
+CapturedAudioChunk toneChunk(std::int64_t time, int frames) {
+  CapturedAudioChunk chunk;
+  chunk.time = time;
+  const double start = static_cast<double>(time) / 1e6;
+  for (int index = 0; index < frames; ++index) {
+    const double seconds = start + static_cast<double>(index) / CapturedAudioChunk::sampleRate;
+    const auto value = static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 440 * seconds));
+    chunk.samples.push_back(value);
+    chunk.samples.push_back(value);
+  }
+  return chunk;
+}
+
+std::unique_ptr<PlayerCaptureWriter> createWriter(const std::filesystem::path& path, PixelSize size) {
+  auto created = PlayerCaptureWriter::create(path, size);
+  if (auto* failure = std::get_if<RecorderFailure>(&created)) {
+    ADD_FAILURE() << failure->message;
+    return nullptr;
+  }
+  return std::move(std::get<std::unique_ptr<PlayerCaptureWriter>>(created));
+}
+
+PlayerCaptureWriter::Outcome finishAndWait(PlayerCaptureWriter& writer) {
+  std::promise<PlayerCaptureWriter::Outcome> promise;
+  auto future = promise.get_future();
+  writer.finish([&promise](PlayerCaptureWriter::Outcome outcome) { promise.set_value(std::move(outcome)); });
+  // Only a safety net against a hang.
+  if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    ADD_FAILURE() << "the writer did not finish";
+    return RecorderFailure::of(RecorderError::writerConfigurationFailed);
+  }
+  return future.get();
+}
+
+std::string describe(const PlayerCaptureWriter::Outcome& outcome) {
+  if (const auto* failure = std::get_if<RecorderFailure>(&outcome)) return failure->message;
+  return std::get<std::filesystem::path>(outcome).string();
+}
+
+}  // namespace
+
+// Two seconds of frames at 30 per second, half-size pictures that the writer
+// scales up, and a tone that starts a third of a second before the first
+// frame: the file must start with both picture and sound.
+TEST(PlayerCaptureWriterTest, WritesH264AndAacThatStartTogether) {
+  TemporaryDirectory directory;
+  const auto path = directory / "round trip.mp4";
+  auto writer = createWriter(path, {320, 240});
+  ASSERT_TRUE(writer);
+
+  const std::int64_t base = g_get_monotonic_time();
+  constexpr int chunkFrames = 960;
+  std::int64_t audioTime = base - 330'000;
+  auto nextTick = std::chrono::steady_clock::now();
+  for (int frame = 0; frame < 60; ++frame) {
+    const std::int64_t frameTime = base + frame * frameInterval;
+    while (audioTime < frameTime + frameInterval) {
+      writer->appendAudio(toneChunk(audioTime, chunkFrames));
+      audioTime += std::int64_t{chunkFrames} * 1'000'000 / CapturedAudioChunk::sampleRate;
+    }
+    writer->appendVideo(solidFrame(160, 120, frameTime));
+    // A frame with the time of the one before is not another frame.
+    if (frame % 10 == 5) writer->appendVideo(solidFrame(160, 120, frameTime));
+    // Frames come at the pace a screen gives them, as in a recording.
+    nextTick += std::chrono::microseconds(frameInterval);
+    std::this_thread::sleep_until(nextTick);
+  }
+  const auto outcome = finishAndWait(*writer);
+  ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(outcome)) << describe(outcome);
+  EXPECT_EQ(std::get<std::filesystem::path>(outcome), path);
+
+  const auto video = probeStream(path, "video");
+  EXPECT_EQ(video.codecName, "h264");
+  EXPECT_EQ(video.profile, "High");
+  EXPECT_EQ(video.width, 320);
+  EXPECT_EQ(video.height, 240);
+  EXPECT_EQ(video.colorSpace, "bt709");
+  EXPECT_NEAR(static_cast<double>(video.frameCount), 60, 2);
+  EXPECT_NEAR(video.duration, 2.0, 0.1);
+
+  const auto audio = probeStream(path, "audio");
+  EXPECT_EQ(audio.codecName, "aac");
+  EXPECT_EQ(audio.sampleRate, 48000);
+  EXPECT_EQ(audio.channels, 2);
+  EXPECT_NEAR(audio.duration, 2.0, 0.1);
+  EXPECT_NEAR(audio.startTime, video.startTime, 0.03);
+
+  const auto samples = decodeMonoAudio(path);
+  ASSERT_GT(samples.size(), 48000u);
+  EXPECT_GT(rootMeanSquare(samples, 240, 960), 0.2) << "the sound starts with silence";
+  EXPECT_NEAR(toneFrequency(samples, 4800, 48000), 440, 3);
+
+  const auto picture = decodePicture(path, 0);
+  ASSERT_FALSE(picture.rgb.empty());
+  const auto* centre = &picture.rgb[(static_cast<std::size_t>(picture.height / 2) * picture.width + picture.width / 2) * 3];
+  EXPECT_NEAR(centre[0], 230, 12);
+  EXPECT_NEAR(centre[1], 0, 12);
+  EXPECT_NEAR(centre[2], 0, 12);
+}
+
+TEST(PlayerCaptureWriterTest, NoFrameMeansNoFile) {
+  TemporaryDirectory directory;
+  const auto path = directory / "empty.mp4";
+  auto writer = createWriter(path, {640, 360});
+  ASSERT_TRUE(writer);
+  EXPECT_TRUE(std::filesystem::exists(path));
+  writer->appendAudio(toneChunk(g_get_monotonic_time(), 960));
+  const auto outcome = finishAndWait(*writer);
+  ASSERT_TRUE(std::holds_alternative<RecorderFailure>(outcome));
+  EXPECT_EQ(std::get<RecorderFailure>(outcome).error, RecorderError::noFramesCaptured);
+  EXPECT_EQ(std::get<RecorderFailure>(outcome).message, "No video frames were captured.");
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(PlayerCaptureWriterTest, AWriterDestroyedUnfinishedLeavesNoHeaderOnlyFile) {
+  TemporaryDirectory directory;
+  const auto path = directory / "dropped.mp4";
+  createWriter(path, {640, 360}).reset();
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST(PlayerCaptureWriterTest, AnExistingFileOrLinkIsReplaced) {
+  TemporaryDirectory directory;
+  const auto kept = directory / "kept.txt";
+  writeFile(kept, "kept");
+  struct Case {
+    const char* label;
+    std::filesystem::path path;
+    void (*prepare)(const std::filesystem::path& path, const std::filesystem::path& kept);
+  } cases[] = {
+      {"a file", directory / "old.mp4",
+       [](const std::filesystem::path& path, const std::filesystem::path&) { writeFile(path, "old"); }},
+      {"a link", directory / "link.mp4",
+       [](const std::filesystem::path& path, const std::filesystem::path& target) {
+         std::filesystem::create_symlink(target, path);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    c.prepare(c.path, kept);
+    auto writer = createWriter(c.path, {64, 64});
+    ASSERT_TRUE(writer);
+    writer->appendVideo(solidFrame(64, 64, g_get_monotonic_time()));
+    const auto outcome = finishAndWait(*writer);
+    ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(outcome)) << describe(outcome);
+    EXPECT_FALSE(std::filesystem::is_symlink(c.path));
+    EXPECT_EQ(probeStream(c.path, "video").codecName, "h264");
+  }
+  EXPECT_EQ(readFile(kept), "kept");
+}
+
+TEST(PlayerCaptureWriterTest, AFileThatCannotBeRemovedFailsTheCreation) {
+  TemporaryDirectory directory;
+  writeFile(directory / "plain", "x");
+  std::filesystem::create_directory(directory / "folder.mp4");
+  struct Case {
+    const char* label;
+    std::filesystem::path path;
+    const char* message;
+  } cases[] = {
+      {"inside a file", directory / "plain" / "inside.mp4", "The existing file could not be removed: Not a directory."},
+      {"a folder", directory / "folder.mp4", "The existing file could not be removed: Is a directory."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto created = PlayerCaptureWriter::create(c.path, {64, 64});
+    ASSERT_TRUE(std::holds_alternative<RecorderFailure>(created));
+    EXPECT_EQ(std::get<RecorderFailure>(created).message, c.message);
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(directory / "folder.mp4"));
+}
