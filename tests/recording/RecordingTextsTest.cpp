@@ -2,10 +2,12 @@
 #include <cstdlib>
 #include <ctime>
 #include <regex>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "recording/RecordingTexts.h"
+#include "support/TemporaryDirectory.h"
 
 TEST(RecordingTextsTest, ParseRecordingDuration) {
   struct Case {
@@ -53,8 +55,26 @@ TEST(RecordingTextsTest, ParseRecordingDuration) {
   }
 }
 
+namespace {
+
+// Selects a German numeric locale ("1,5"), compiling one into a private
+// folder with localedef when the system has none installed.
+bool useGermanNumbers(const TemporaryDirectory& folder) {
+  if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) return true;
+  const std::string target = (folder / "de_DE.UTF-8").string();
+  const std::string command = "localedef -i de_DE -f UTF-8 '" + target + "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) return false;
+  ::setenv("LOCPATH", folder.path().c_str(), 1);
+  const bool selected = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+  ::unsetenv("LOCPATH");
+  return selected;
+}
+
+}  // namespace
+
 TEST(RecordingTextsTest, ParseRecordingDurationIgnoresTheNumericLocale) {
-  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no German locale is installed";
+  TemporaryDirectory folder;
+  if (!useGermanNumbers(folder)) GTEST_SKIP() << "no German locale is installed, and none could be made";
   EXPECT_EQ(parseRecordingDuration("1.5h"), 5400);
   EXPECT_EQ(parseRecordingDuration("1,5h"), 5400);
   std::setlocale(LC_NUMERIC, "C");
