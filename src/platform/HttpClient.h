@@ -108,4 +108,8 @@ public:
 
   // The shared libsoup client of the process.
   static HttpClient& shared();
+
+  // The pieces a body sink kept, as one body. For a worker thread: joining a
+  // body of many megabytes is no work for the main loop.
+  static Bytes joined(std::vector<Bytes> pieces);
 };

@@ -303,3 +303,15 @@ HttpClient& HttpClient::shared() {
   static NeverDestroyed<SoupHttpClient> client;
   return client.get();
 }
+
+HttpClient::Bytes HttpClient::joined(std::vector<Bytes> pieces) {
+  std::size_t size = 0;
+  for (const auto& piece : pieces) size += piece.size();
+  Bytes body;
+  body.reserve(size);
+  for (auto& piece : pieces) {
+    body.insert(body.end(), piece.begin(), piece.end());
+    piece = {};
+  }
+  return body;
+}

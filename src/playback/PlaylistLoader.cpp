@@ -92,13 +92,26 @@ PlaylistLoader::PlaylistLoader(HttpClient& httpClient, Scheduler& scheduler)
 
 std::string PlaylistLoader::userAgent() { return std::string("Velmora/") + VELMORA_VERSION; }
 
-void PlaylistLoader::supersede() { request_.renew(); }
+void PlaylistLoader::supersede() {
+  request_.renew();
+  // A list nobody will read need not come down the wire.
+  listRequest_.cancel();
+}
 
 void PlaylistLoader::fetch(const Url& url, Completion completion) {
   supersede();
+  HttpClient::Request request{url, timeout_, {{"User-Agent", userAgent()}}, maximumListSize};
+  // Kept as the pieces arrive and joined on the worker: one buffer grown on
+  // the main loop would be copied whole each time it doubles (a compressed
+  // or chunked body names no length to size it from).
+  auto pieces = std::make_shared<std::vector<HttpClient::Bytes>>();
+  request.bodySink = [pieces](HttpClient::Bytes piece, HttpClient::ReadMore readMore) {
+    pieces->push_back(std::move(piece));
+    readMore();
+  };
   listRequest_ = httpClient_.get(
-      HttpClient::Request{url, timeout_, {{"User-Agent", userAgent()}}, maximumListSize},
-      [this, request = request_.token(), url, completion = std::move(completion)](HttpClient::Result result) mutable {
+      std::move(request), [this, request = request_.token(), url, pieces,
+                           completion = std::move(completion)](HttpClient::Result result) mutable {
         // A list overtaken while it was fetched is not even read, and a
         // stale failure is silent: whoever superseded it reports instead.
         if (!request) return;
@@ -107,7 +120,7 @@ void PlaylistLoader::fetch(const Url& url, Completion completion) {
           return;
         }
         readInBackground(
-            [bytes = std::move(result.response->body), url]() mutable { return readList(std::move(bytes), url); },
+            [body = std::move(*pieces), url]() mutable { return readList(HttpClient::joined(std::move(body)), url); },
             request, WhenStale::stayQuiet, std::move(completion));
       });
 }
@@ -127,12 +140,14 @@ void PlaylistLoader::readFile(const Url& file, Completion completion) {
 
 void PlaylistLoader::readInBackground(std::function<Result()> read, Lifetime::Token request, WhenStale whenStale,
                                       Completion completion) {
-  scheduler_.runInBackground(std::move(read), [request = std::move(request), alive = lifetime_.token(), whenStale,
+  scheduler_.runInBackground(std::move(read), [this, request = std::move(request), alive = lifetime_.token(), whenStale,
                                                completion = std::move(completion)](Result result) {
     if (request) {
       completion(std::move(result));
-    } else if (alive && whenStale == WhenStale::reportSuperseded) {
-      completion(Result{std::nullopt, {}, true});
+      return;
     }
+    if (alive && whenStale == WhenStale::reportSuperseded) completion(Result{std::nullopt, {}, true});
+    // A stale list of many entries is let go on a worker, as a replaced one is.
+    if (alive && result.entries) scheduler_.runInBackground([stale = std::move(result)]() mutable { stale = {}; }, [] {});
   });
 }

@@ -21,20 +21,6 @@ constexpr const char* segmentTooLargeText = "A video segment is larger than 1 GB
 // Skipping this many written segments is brief work for the main loop.
 constexpr std::size_t skipSlice = 4096;
 
-// Runs on a worker: the pieces of a body as one buffer, each piece freed
-// once copied.
-std::vector<std::uint8_t> joined(std::vector<std::vector<std::uint8_t>> pieces) {
-  std::size_t size = 0;
-  for (const auto& piece : pieces) size += piece.size();
-  std::vector<std::uint8_t> body;
-  body.reserve(size);
-  for (auto& piece : pieces) {
-    body.insert(body.end(), piece.begin(), piece.end());
-    piece = {};
-  }
-  return body;
-}
-
 }  // namespace
 
 DownloadJob::DownloadJob(Services services, Setup setup)
@@ -91,10 +77,11 @@ void DownloadJob::fetchPlaylist(const Url& url, M3U8PlaylistReader::Expectation 
     scheduler_.runInBackground(
         // Worker thread: reads only the body and the address it was given.
         [body = std::move(*pieces), url, expectation]() mutable {
-          return M3U8PlaylistReader::readPlaylist(joined(std::move(body)), url, expectation);
+          return M3U8PlaylistReader::readPlaylist(HttpClient::joined(std::move(body)), url, expectation);
         },
         [this, token = lifetime_.token(), then](Reading reading) {
-          if (!token || ended_) return;
+          // A stop while the playlist was read has already been reported.
+          if (!token || ended_ || cancelled_) return;
           then(std::move(reading));
         });
   });

@@ -446,6 +446,33 @@ TEST(M3U8DownloadManagerLimitTest, PlaylistsAndSegmentsHaveACeilingWithTheirOwnS
   EXPECT_EQ(readFile(folder / "Huge.ts"), "AAAA");
 }
 
+TEST(M3U8DownloadManagerLimitTest, AStopWhileThePlaylistIsReadCreatesNoFile) {
+  TemporaryDirectory folder;
+  TemporaryDirectory settings;
+  UserDefaults defaults{settings / "defaults.json"};
+  defaults.setString(M3U8DownloadManager::saveFolderKey, folder.path().string());
+  ScriptedHttpClient http;
+  ManualScheduler clock;
+  RecordingRevealer revealer;
+  M3U8DownloadManager manager({http, defaults, revealer, nullptr, clock});
+  const Url url = *Url::parse("http://media.example/index.m3u8");
+
+  manager.start(url, "Orphan");
+  clock.runPending();
+  ASSERT_EQ(http.pending.size(), 1u);
+  // The playlist is read on the worker and its result waits for the main
+  // loop when the stop comes.
+  ASSERT_TRUE(http.answer(0, "#EXTM3U\na.ts\n#EXT-X-ENDLIST\n"));
+  manager.cancel(url);
+  clock.runPending();
+
+  const auto end = manager.jobs.get().at(url.absoluteString());
+  EXPECT_EQ(end.message, "Stopped");
+  EXPECT_FALSE(end.destination);
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "no empty file is left behind";
+  EXPECT_EQ(http.pending.size(), 1u) << "no segment is asked for";
+}
+
 TEST_F(M3U8DownloadManagerTest, KeyTagsWithoutEncryptionDownload) {
   server.serve("/index.m3u8", playlistReply("#EXTM3U\n#EXT-X-KEY:method=none\na.ts\n#EXT-X-ENDLIST\n"));
   server.serve("/a.ts", segmentReply("A"));
