@@ -48,7 +48,7 @@ std::variant<std::unique_ptr<CaptureEncoder>, RecorderFailure> CaptureEncoder::c
     return RecorderFailure{RecorderError::writerConfigurationFailed,
                            "The existing file could not be removed: " + systemErrorText(errno) + "."};
   }
-  std::unique_ptr<CaptureEncoder> encoder(new CaptureEncoder(path, size));
+  auto encoder = std::make_unique<CaptureEncoder>(Key{}, path, size);
   if (auto failure = encoder->open()) {
     if (encoder->file_) encoder->file_->remove();
     encoder->finished_ = true;
@@ -57,7 +57,7 @@ std::variant<std::unique_ptr<CaptureEncoder>, RecorderFailure> CaptureEncoder::c
   return encoder;
 }
 
-CaptureEncoder::CaptureEncoder(std::filesystem::path path, PixelSize size) : path_(std::move(path)), size_(size) {}
+CaptureEncoder::CaptureEncoder(Key, std::filesystem::path path, PixelSize size) : path_(std::move(path)), size_(size) {}
 
 CaptureEncoder::~CaptureEncoder() {
   if (!finished_ && file_) file_->remove();
@@ -249,15 +249,15 @@ void CaptureEncoder::encodeAudioChunk(const CapturedAudioChunk& chunk) {
     return fail("queueing audio", result);
   }
   *nextAudioSample_ += silence + count;
-  writeAudioFrames(false);
+  writeAudioFrames(AudioRest::keep);
 }
 
-void CaptureEncoder::writeAudioFrames(bool flushAll) {
+void CaptureEncoder::writeAudioFrames(AudioRest rest) {
   const int frameSize = audio_->frame_size;
   const bool smallLastFrame = audio_->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME;
   while (!failure_) {
     const int available = av_audio_fifo_size(fifo_.get());
-    if (available == 0 || (available < frameSize && (!flushAll || !smallLastFrame))) return;
+    if (available == 0 || (available < frameSize && (rest == AudioRest::keep || !smallLastFrame))) return;
     const int count = std::min(available, frameSize);
     if (const int result = av_frame_make_writable(audioFrame_.get()); result < 0) return fail("preparing audio", result);
     audioFrame_->nb_samples = count;
@@ -305,7 +305,7 @@ CaptureEncoder::Outcome CaptureEncoder::finish() {
     file_->remove();
     return RecorderFailure::of(RecorderError::noFramesCaptured);
   }
-  if (!failure_ && nextAudioSample_) writeAudioFrames(true);
+  if (!failure_ && nextAudioSample_) writeAudioFrames(AudioRest::flush);
   if (!failure_) send(video_.get(), videoStream_, nullptr);
   if (!failure_ && nextAudioSample_) send(audio_.get(), audioStream_, nullptr);
   if (!failure_) {

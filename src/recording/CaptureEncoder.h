@@ -24,6 +24,12 @@
 // the frame but reached the encoder first is held back until then. Both
 // tracks' time stamps increase strictly.
 class CaptureEncoder {
+  // Only the class's own factory can make the key, so only it constructs one
+  // (std::make_unique needs a public constructor).
+  struct Key {
+    explicit Key() = default;
+  };
+
 public:
   using Outcome = std::variant<std::filesystem::path, RecorderFailure>;
 
@@ -32,6 +38,8 @@ public:
   static std::variant<std::unique_ptr<CaptureEncoder>, RecorderFailure> create(const std::filesystem::path& path,
                                                                                PixelSize size);
 
+  // For the factory only (see Key).
+  CaptureEncoder(Key, std::filesystem::path path, PixelSize size);
   CaptureEncoder(const CaptureEncoder&) = delete;
   CaptureEncoder& operator=(const CaptureEncoder&) = delete;
   // An encoder never finished leaves no file behind.
@@ -49,12 +57,13 @@ public:
   Outcome finish();
 
 private:
-  CaptureEncoder(std::filesystem::path path, PixelSize size);
   std::optional<RecorderFailure> open();
   std::optional<RecorderFailure> openVideo();
   std::optional<RecorderFailure> openAudio();
   void encodeAudioChunk(const CapturedAudioChunk& chunk);
-  void writeAudioFrames(bool flushAll);
+  // Whole encoder frames only, or at the end also the short rest.
+  enum class AudioRest { keep, flush };
+  void writeAudioFrames(AudioRest rest);
   // Sends `frame` (null to drain) and writes every packet that comes out.
   bool send(AVCodecContext* codec, AVStream* stream, const AVFrame* frame);
   void fail(const char* step, int code);

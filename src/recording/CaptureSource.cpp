@@ -8,11 +8,11 @@ std::variant<std::unique_ptr<CaptureSource>, RecorderFailure> CaptureSource::cre
   if (auto* message = std::get_if<std::string>(&audio)) {
     return RecorderFailure{RecorderError::playerWindowNotFound, *message};
   }
-  return std::unique_ptr<CaptureSource>(
-      new CaptureSource(window, setup, std::move(std::get<std::unique_ptr<SystemAudioCapture>>(audio))));
+  return std::make_unique<CaptureSource>(
+      Key{}, window, setup, std::move(std::get<std::unique_ptr<SystemAudioCapture>>(audio)));
 }
 
-CaptureSource::CaptureSource(Gtk::Window& window, const CaptureSetup& setup, std::unique_ptr<SystemAudioCapture> audio)
+CaptureSource::CaptureSource(Key, Gtk::Window& window, const CaptureSetup& setup, std::unique_ptr<SystemAudioCapture> audio)
     : pictures_(window, setup), audio_(std::move(audio)) {}
 
 CaptureSource::~CaptureSource() { stop(); }

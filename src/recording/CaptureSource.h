@@ -19,6 +19,12 @@
 // Created, started and stopped on the main thread; the window must outlive
 // the source.
 class CaptureSource {
+  // Only the class's own factory can make the key, so only it constructs one
+  // (std::make_unique needs a public constructor).
+  struct Key {
+    explicit Key() = default;
+  };
+
 public:
   struct Handlers {
     // Main loop; must return quickly.
@@ -34,6 +40,8 @@ public:
   // playerWindowNotFound failure: the capture could not start).
   static std::variant<std::unique_ptr<CaptureSource>, RecorderFailure> create(Gtk::Window& window,
                                                                               const CaptureSetup& setup);
+  // For the factory only (see Key).
+  CaptureSource(Key, Gtk::Window& window, const CaptureSetup& setup, std::unique_ptr<SystemAudioCapture> audio);
   CaptureSource(const CaptureSource&) = delete;
   CaptureSource& operator=(const CaptureSource&) = delete;
   ~CaptureSource();
@@ -43,7 +51,6 @@ public:
   void stop();
 
 private:
-  CaptureSource(Gtk::Window& window, const CaptureSetup& setup, std::unique_ptr<SystemAudioCapture> audio);
   void fail(RecorderFailure failure);
 
   WindowFramePump pictures_;

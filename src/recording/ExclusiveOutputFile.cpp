@@ -24,7 +24,7 @@ std::variant<std::unique_ptr<ExclusiveOutputFile>, std::string> ExclusiveOutputF
     const std::filesystem::path& path) {
   const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (descriptor < 0) return "The recording file could not be created: " + systemErrorText(errno) + ".";
-  std::unique_ptr<ExclusiveOutputFile> file(new ExclusiveOutputFile(path, descriptor));
+  auto file = std::make_unique<ExclusiveOutputFile>(Key{}, path, descriptor);
   auto* buffer = static_cast<unsigned char*>(av_malloc(bufferSize));
   if (buffer) {
     file->io_ = avio_alloc_context(buffer, bufferSize, 1, file.get(), nullptr, &ExclusiveOutputFile::writePacket,
@@ -38,7 +38,7 @@ std::variant<std::unique_ptr<ExclusiveOutputFile>, std::string> ExclusiveOutputF
   return file;
 }
 
-ExclusiveOutputFile::ExclusiveOutputFile(std::filesystem::path path, int descriptor)
+ExclusiveOutputFile::ExclusiveOutputFile(Key, std::filesystem::path path, int descriptor)
     : path_(std::move(path)), descriptor_(descriptor) {}
 
 ExclusiveOutputFile::~ExclusiveOutputFile() { close(); }

@@ -14,10 +14,18 @@ struct AVIOContext;
 // something that appeared at the path after the old file was removed.
 // Used by one thread at a time.
 class ExclusiveOutputFile {
+  // Only the class's own factory can make the key, so only it constructs one
+  // (std::make_unique needs a public constructor).
+  struct Key {
+    explicit Key() = default;
+  };
+
 public:
   // The open file, or an English sentence saying why it could not be created.
   static std::variant<std::unique_ptr<ExclusiveOutputFile>, std::string> create(const std::filesystem::path& path);
 
+  // For the factory only (see Key).
+  ExclusiveOutputFile(Key, std::filesystem::path path, int descriptor);
   ExclusiveOutputFile(const ExclusiveOutputFile&) = delete;
   ExclusiveOutputFile& operator=(const ExclusiveOutputFile&) = delete;
   // Closes the file if close() was not called; the file stays.
@@ -31,7 +39,6 @@ public:
   void remove();
 
 private:
-  ExclusiveOutputFile(std::filesystem::path path, int descriptor);
   // FFmpeg 5.1 passes the data as non-const.
   static int writePacket(void* opaque, std::uint8_t* data, int size);
   static std::int64_t seek(void* opaque, std::int64_t offset, int whence);

@@ -6,11 +6,11 @@ std::variant<std::unique_ptr<PlayerCaptureWriter>, RecorderFailure> PlayerCaptur
     const std::filesystem::path& path, PixelSize size) {
   auto encoder = CaptureEncoder::create(path, size);
   if (auto* failure = std::get_if<RecorderFailure>(&encoder)) return std::move(*failure);
-  return std::unique_ptr<PlayerCaptureWriter>(
-      new PlayerCaptureWriter(path, size, std::move(std::get<std::unique_ptr<CaptureEncoder>>(encoder))));
+  return std::make_unique<PlayerCaptureWriter>(
+      Key{}, path, size, std::move(std::get<std::unique_ptr<CaptureEncoder>>(encoder)));
 }
 
-PlayerCaptureWriter::PlayerCaptureWriter(std::filesystem::path path, PixelSize size,
+PlayerCaptureWriter::PlayerCaptureWriter(Key, std::filesystem::path path, PixelSize size,
                                          std::unique_ptr<CaptureEncoder> encoder)
     : path_(std::move(path)), size_(size), encoder_(std::move(encoder)) {
   thread_ = std::thread([this] { run(); });

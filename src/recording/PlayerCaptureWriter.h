@@ -24,6 +24,12 @@
 // writer. Destroying a writer that was never finished finishes it (or, with
 // no frame written, deletes the file) and waits for the writer thread.
 class PlayerCaptureWriter {
+  // Only the class's own factory can make the key, so only it constructs one
+  // (std::make_unique needs a public constructor).
+  struct Key {
+    explicit Key() = default;
+  };
+
 public:
   using Outcome = CaptureEncoder::Outcome;
   using Completion = std::function<void(Outcome)>;
@@ -36,6 +42,8 @@ public:
   static std::variant<std::unique_ptr<PlayerCaptureWriter>, RecorderFailure> create(const std::filesystem::path& path,
                                                                                     PixelSize size);
 
+  // For the factory only (see Key).
+  PlayerCaptureWriter(Key, std::filesystem::path path, PixelSize size, std::unique_ptr<CaptureEncoder> encoder);
   PlayerCaptureWriter(const PlayerCaptureWriter&) = delete;
   PlayerCaptureWriter& operator=(const PlayerCaptureWriter&) = delete;
   ~PlayerCaptureWriter();
@@ -56,7 +64,6 @@ public:
 private:
   using Item = std::variant<CapturedVideoFrame, CapturedAudioChunk>;
 
-  PlayerCaptureWriter(std::filesystem::path path, PixelSize size, std::unique_ptr<CaptureEncoder> encoder);
   // The writer thread's loop.
   void run();
 

@@ -41,11 +41,11 @@ std::variant<std::unique_ptr<SystemAudioCapture>, std::string> SystemAudioCaptur
   pa_simple* stream = pa_simple_new(nullptr, "Velmora", PA_STREAM_RECORD, "@DEFAULT_MONITOR@", "Recording", &format,
                                     nullptr, &buffering, &error);
   if (!stream) return setUpSentence(error);
-  return std::unique_ptr<SystemAudioCapture>(
-      new SystemAudioCapture(std::unique_ptr<pa_simple, StreamDeleter>(stream)));
+  return std::make_unique<SystemAudioCapture>(
+      Key{}, std::unique_ptr<pa_simple, StreamDeleter>(stream));
 }
 
-SystemAudioCapture::SystemAudioCapture(std::unique_ptr<pa_simple, StreamDeleter> stream)
+SystemAudioCapture::SystemAudioCapture(Key, std::unique_ptr<pa_simple, StreamDeleter> stream)
     : stream_(std::move(stream)) {}
 
 SystemAudioCapture::~SystemAudioCapture() { stop(); }

@@ -16,6 +16,15 @@ struct pa_simple;
 // pulse server speaks too. Sound arrives in chunks of about 20 ms, stamped
 // with the monotonic clock at which they played.
 class SystemAudioCapture {
+  // Only the class's own factory can make the key, so only it constructs one
+  // (std::make_unique needs a public constructor).
+  struct Key {
+    explicit Key() = default;
+  };
+  struct StreamDeleter {
+    void operator()(pa_simple* stream) const;
+  };
+
 public:
   // Run on the capture thread: they must only hand the chunk or the sentence
   // on (to a PlayerCaptureWriter, or Scheduler::post), never block, and never
@@ -29,6 +38,8 @@ public:
   // sound server, an English sentence saying so.
   static std::variant<std::unique_ptr<SystemAudioCapture>, std::string> open();
 
+  // For the factory only (see Key).
+  SystemAudioCapture(Key, std::unique_ptr<pa_simple, StreamDeleter> stream);
   SystemAudioCapture(const SystemAudioCapture&) = delete;
   SystemAudioCapture& operator=(const SystemAudioCapture&) = delete;
   // Stops the capture thread and waits for it.
@@ -41,11 +52,6 @@ public:
   void stop();
 
 private:
-  struct StreamDeleter {
-    void operator()(pa_simple* stream) const;
-  };
-
-  explicit SystemAudioCapture(std::unique_ptr<pa_simple, StreamDeleter> stream);
   void run(const ChunkHandler& onChunk, const ErrorHandler& onError);
 
   std::unique_ptr<pa_simple, StreamDeleter> stream_;
