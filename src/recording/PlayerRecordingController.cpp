@@ -38,7 +38,8 @@ bool containsIgnoringCase(std::string_view text, std::string_view word) {
 
 bool speaksOfPermission(std::string_view text) {
   constexpr std::array<std::string_view, 3> words{"TCC", "declined", "permission"};
-  return std::any_of(words.begin(), words.end(), [text](std::string_view word) { return containsIgnoringCase(text, word); });
+  return std::any_of(words.begin(), words.end(),
+                     [text](std::string_view word) { return containsIgnoringCase(text, word); });
 }
 
 }  // namespace
@@ -106,11 +107,11 @@ void PlayerRecordingController::startRecording(PlayerRecordingQuality quality) {
     return;
   }
   choosingQuality_ = quality;
-  destinationChooser_.choose(proposedFileName(quality, timestamp()),
-                             [token = lifetime_.token(), this](std::optional<RecordingDestinationChooser::Choice> choice) {
-                               if (!token) return;
-                               didChooseDestination(std::move(choice));
-                             });
+  auto answer = [token = lifetime_.token(), this](std::optional<RecordingDestinationChooser::Choice> choice) {
+    if (!token) return;
+    didChooseDestination(std::move(choice));
+  };
+  destinationChooser_.choose(proposedFileName(quality, timestamp()), std::move(answer));
 }
 
 void PlayerRecordingController::didChooseDestination(std::optional<RecordingDestinationChooser::Choice> choice) {

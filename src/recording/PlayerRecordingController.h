@@ -44,8 +44,6 @@ public:
   // may be about a refused permission, never a file's.
   enum class FailureOrigin { captureSource, writer };
 
-  static constexpr double tickSeconds = 0.25;
-
   explicit PlayerRecordingController(Services services);
   ~PlayerRecordingController() override;
 

@@ -172,8 +172,8 @@ protected:
   ScriptedCaptureProvider provider;
   ScriptedDestinationChooser chooser;
   ScriptedPanel panel;
-  std::unique_ptr<PlayerRecordingController> controller =
-      std::make_unique<PlayerRecordingController>(PlayerRecordingController::Services{provider, chooser, panel, scheduler});
+  std::unique_ptr<PlayerRecordingController> controller = std::make_unique<PlayerRecordingController>(
+      PlayerRecordingController::Services{provider, chooser, panel, scheduler});
   std::vector<std::string> log;
 
 private:
@@ -244,11 +244,16 @@ TEST_F(PlayerRecordingControllerTest, AStopWhilePreparingDoesNothing) {
 }
 
 TEST_F(PlayerRecordingControllerTest, ACancelledChooserOrAMissingSurfaceStartsNothing) {
+  // A flag left by an earlier refusal is cleared by the permission test that
+  // runs before the chooser; the cancel itself changes nothing.
+  controller->requiresScreenRecordingPermission.set(true);
+  log.clear();
   controller->toggleRecording(PlayerRecordingQuality::normal);
   chooser.answer(std::nullopt);
   scheduler.runPending();
   EXPECT_EQ(*controller->state, PlayerRecordingState::idle);
-  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(log, Log{"permission false"});
+  log.clear();
 
   provider.surfaceAvailable = false;
   controller->toggleRecording(PlayerRecordingQuality::normal);
@@ -333,7 +338,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         SetUpFailureCase{"captureArea", RecorderFailure::of(RecorderError::invalidCaptureArea), std::nullopt,
                          "The video capture area is invalid.", false},
-        SetUpFailureCase{"soundServer", std::nullopt, RecorderFailure{RecorderError::playerWindowNotFound, "Connection refused"},
+        SetUpFailureCase{"soundServer", std::nullopt,
+                         RecorderFailure{RecorderError::playerWindowNotFound, "Connection refused"},
                          "Connection refused", false},
         SetUpFailureCase{"soundServerPermission", std::nullopt,
                          RecorderFailure{RecorderError::playerWindowNotFound, "Access denied: Permission required"},
@@ -384,6 +390,19 @@ INSTANTIATE_TEST_SUITE_P(
                            "Permission denied", false},
         PermissionWordCase{"writerDeclined", PlayerRecordingController::FailureOrigin::writer, "declined", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A file that cannot be written is the writer's failure: its sentence is
+// published as it stands, never as a refused permission.
+TEST_F(PlayerRecordingControllerTest, AWriterFailureIsPublishedUnchanged) {
+  ASSERT_NO_FATAL_FAILURE(startRecording("missing folder/clip.mp4"));
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0], "state preparing");
+  EXPECT_EQ(log[1], "state idle");
+  EXPECT_TRUE(log[2].starts_with("error ")) << log[2];
+  EXPECT_NE(log[2], std::string("error ") + blockedText);
+  EXPECT_FALSE(*controller->requiresScreenRecordingPermission);
+  EXPECT_TRUE(provider.captures.empty());
+}
 
 TEST_F(PlayerRecordingControllerTest, ACaptureFailurePublishesTheErrorBeforeIdleAndKeepsTheFile) {
   ASSERT_NO_FATAL_FAILURE(startRecording("broken.mp4", "30m"));
