@@ -1,0 +1,63 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/window.h>
+
+#include "platform/Lifetime.h"
+#include "platform/Scheduler.h"
+#include "recording/RecordingPanelPort.h"
+
+namespace Gtk {
+class Button;
+class Label;
+}  // namespace Gtk
+
+// The REC panel as its own small undecorated window, so that it is never
+// part of the main window's picture and so never in a recording: the time
+// label in tabular digits and the red "Stop Recording" button, 210 × 48, or
+// 310 × 48 when wide. It is dragged by its background.
+//
+// The panel is transient for the main window, and the main window gets the
+// focus back once the panel is shown: GTK 4.8 can neither place a window nor
+// keep it above others by itself.
+//
+// Main thread only. `mainWindow` must outlive the panel window. The button
+// runs the stop callback on a later main-loop turn through `scheduler`, and
+// never after hide(); the callback may call hide() or show().
+class RecordingPanelWindow final : public RecordingPanelPort {
+public:
+  static constexpr int narrowWidth = 210;
+  static constexpr int wideWidth = 310;
+  static constexpr int height = 48;
+
+  explicit RecordingPanelWindow(Gtk::Window& mainWindow, Scheduler& scheduler = Scheduler::main());
+  ~RecordingPanelWindow() override;
+  RecordingPanelWindow(const RecordingPanelWindow&) = delete;
+  RecordingPanelWindow& operator=(const RecordingPanelWindow&) = delete;
+
+  void show(Width width, const std::string& text, std::function<void()> onStop) override;
+  void setText(const std::string& text) override;
+  void hide() override;
+
+  // The shown panel's widgets, for tests; null while none is shown.
+  Gtk::Window* window();
+  Gtk::Label* label();
+  Gtk::Button* stopButton();
+
+private:
+  struct Panel;
+
+  void beginMove(double startX, double startY);
+
+  Gtk::Window& mainWindow_;
+  Scheduler& scheduler_;
+  Glib::RefPtr<Gtk::CssProvider> style_;
+  std::unique_ptr<Panel> panel_;
+  // Renewed by hide(), so that a click still on its way never stops a later
+  // recording.
+  Lifetime panelLifetime_;
+};
