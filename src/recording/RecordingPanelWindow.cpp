@@ -1,5 +1,6 @@
 #include "recording/RecordingPanelWindow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -14,6 +15,10 @@
 
 #include "platform/ScopedConnection.h"
 
+// After the toolkit headers: Xlib defines macros that clash with them.
+#include <X11/Xatom.h>
+#include <gdk/x11/gdkx.h>
+
 namespace {
 
 constexpr const char* panelStyle = R"css(
@@ -21,6 +26,62 @@ window.velmora-recording-panel { background-color: rgba(28, 28, 30, 0.85); }
 .velmora-recording-panel-time { color: white; font-weight: 600; font-size: 12px; font-feature-settings: "tnum"; }
 .velmora-recording-panel-stop { color: #ff453a; font-size: 12px; min-height: 0; padding: 2px 8px; }
 )css";
+
+constexpr int cornerInset = 18;
+
+bool isX11(Gtk::Window& window) { return GDK_IS_X11_DISPLAY(window.get_display()->gobj()); }
+
+Atom atom(Display* display, const char* name) { return XInternAtom(display, name, False); }
+
+// Before the first map, so that the window manager takes the panel as a
+// utility window that never takes the focus and stays off the taskbar.
+void describeX11Panel(GdkSurface* surface) {
+  Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+  const ::Window xid = gdk_x11_surface_get_xid(surface);
+  const Atom utility = atom(display, "_NET_WM_WINDOW_TYPE_UTILITY");
+  XChangeProperty(display, xid, atom(display, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&utility), 1);
+  gdk_x11_surface_set_skip_taskbar_hint(surface, TRUE);
+  gdk_x11_surface_set_skip_pager_hint(surface, TRUE);
+  gdk_x11_surface_set_user_time(surface, 0);
+}
+
+// Once mapped: the input hint GTK writes at map time is replaced, the
+// window manager is asked to keep the panel above others on every desktop,
+// and the panel goes to the top-right corner of the main window's work area.
+void placeX11Panel(GdkSurface* surface, Gtk::Window& mainWindow, int width) {
+  Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+  const ::Window xid = gdk_x11_surface_get_xid(surface);
+  XWMHints hints{};
+  hints.flags = InputHint;
+  hints.input = False;
+  XSetWMHints(display, xid, &hints);
+
+  const Atom state = atom(display, "_NET_WM_STATE");
+  for (const char* name : {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY"}) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = xid;
+    event.xclient.message_type = state;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 1;  // _NET_WM_STATE_ADD
+    event.xclient.data.l[1] = static_cast<long>(atom(display, name));
+    event.xclient.data.l[3] = 1;  // A normal application asks.
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  }
+
+  auto mainSurface = mainWindow.get_surface();
+  GdkMonitor* monitor = mainSurface ? gdk_display_get_monitor_at_surface(gdk_surface_get_display(surface),
+                                                                          mainSurface->gobj())
+                                    : nullptr;
+  if (GDK_IS_X11_MONITOR(monitor)) {
+    GdkRectangle area{};
+    gdk_x11_monitor_get_workarea(monitor, &area);
+    const int scale = std::max(gdk_surface_get_scale_factor(surface), 1);
+    XMoveWindow(display, xid, (area.x + area.width - width - cornerInset) * scale, (area.y + cornerInset) * scale);
+  }
+  XFlush(display);
+}
 
 }  // namespace
 
@@ -60,7 +121,19 @@ void RecordingPanelWindow::show(Width width, const std::string& text, std::funct
   window.set_deletable(false);
   window.set_default_size(width == Width::wide ? wideWidth : narrowWidth, height);
   window.add_css_class("velmora-recording-panel");
-  window.set_transient_for(mainWindow_);
+  const int panelWidth = width == Width::wide ? wideWidth : narrowWidth;
+  if (isX11(window)) {
+    panel->connections.emplace_back(window.signal_realize().connect([this] {
+      if (panel_) describeX11Panel(panel_->window.get_surface()->gobj());
+    }));
+    panel->connections.emplace_back(window.signal_map().connect([this, panelWidth] {
+      if (panel_) placeX11Panel(panel_->window.get_surface()->gobj(), mainWindow_, panelWidth);
+    }));
+  } else {
+    // Elsewhere GTK can neither place the panel nor keep it above others:
+    // transient for the main window, it at least stays above that one.
+    window.set_transient_for(mainWindow_);
+  }
 
   auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
   auto* label = Gtk::make_managed<Gtk::Label>(text);
@@ -109,9 +182,10 @@ void RecordingPanelWindow::show(Width width, const std::string& text, std::funct
   panel->label = label;
   panel->stop = stop;
   panel_ = std::move(panel);
+  const bool takesFocus = !isX11(panel_->window);
   panel_->window.present();
   // The panel should not keep the keyboard from the player.
-  mainWindow_.present();
+  if (takesFocus) mainWindow_.present();
 }
 
 void RecordingPanelWindow::setText(const std::string& text) {

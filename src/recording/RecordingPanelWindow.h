@@ -21,9 +21,12 @@ class Label;
 // label in tabular digits and the red "Stop Recording" button, 210 × 48, or
 // 310 × 48 when wide. It is dragged by its background.
 //
-// The panel is transient for the main window, and the main window gets the
-// focus back once the panel is shown: GTK 4.8 can neither place a window nor
-// keep it above others by itself.
+// On X11 the panel is a utility window that takes no focus, stays above
+// other windows on every desktop, keeps off the taskbar and pager, and sits
+// 18 px inside the top-right corner of the work area of the main window's
+// monitor. Elsewhere GTK 4.8 can neither place a window nor keep it above
+// others: the panel is then transient for the main window, which gets the
+// focus back once the panel is shown.
 //
 // Main thread only. `mainWindow` must outlive the panel window. The button
 // runs the stop callback on a later main-loop turn through `scheduler`, and

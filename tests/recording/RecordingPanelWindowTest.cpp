@@ -8,6 +8,13 @@
 #include "recording/RecordingPanelWindow.h"
 #include "support/MainLoop.h"
 #include "support/gtk/GtkTestEnvironment.h"
+#include "support/gtk/ScreenPosition.h"
+#include "support/gtk/WindowManager.h"
+
+// After the toolkit headers: Xlib defines macros that clash with them.
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <gdk/x11/gdkx.h>
 
 namespace {
 
@@ -87,5 +94,44 @@ TEST_F(RecordingPanelWindowTest, ItsButtonStopsOnALaterTurnAndNeverAfterHide) {
   panel_.show(RecordingPanelPort::Width::wide, "REC  00:00", [&] { stops += 10; });
   drainMainLoop();
   EXPECT_EQ(stops, 1) << "a click before hide() stops nothing later";
+  panel_.hide();
+}
+
+TEST_F(RecordingPanelWindowTest, OnX11ItIsAUtilityWindowWithoutFocusInTheTopRightCornerOfTheWorkArea) {
+  if (!WindowManager::displayIsX11()) GTEST_SKIP() << "placing the panel needs X11";
+  ASSERT_TRUE(runMainLoopUntil([&] { return mainWindow_.get_mapped(); }));
+  panel_.show(RecordingPanelPort::Width::narrow, "REC  00:00", [] {});
+  Gtk::Window& window = *panel_.window();
+  ASSERT_TRUE(runMainLoopUntil([&] { return window.get_mapped(); }));
+  EXPECT_EQ(window.get_transient_for(), nullptr);
+
+  GdkSurface* surface = window.get_surface()->gobj();
+  Display* display = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
+  const ::Window xid = gdk_x11_surface_get_xid(surface);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  ASSERT_EQ(XGetWindowProperty(display, xid, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), 0, 1, False, XA_ATOM,
+                               &type, &format, &count, &remaining, &data),
+            Success);
+  ASSERT_EQ(count, 1u);
+  EXPECT_EQ(*reinterpret_cast<Atom*>(data), XInternAtom(display, "_NET_WM_WINDOW_TYPE_UTILITY", False));
+  XFree(data);
+  XWMHints* hints = XGetWMHints(display, xid);
+  ASSERT_NE(hints, nullptr);
+  EXPECT_TRUE(hints->flags & InputHint);
+  EXPECT_FALSE(hints->input);
+  XFree(hints);
+
+  GdkMonitor* monitor = gdk_display_get_monitor_at_surface(gdk_surface_get_display(surface),
+                                                           mainWindow_.get_surface()->gobj());
+  ASSERT_NE(monitor, nullptr);
+  GdkRectangle area{};
+  gdk_x11_monitor_get_workarea(monitor, &area);
+  const ScreenPoint corner{area.x + area.width - RecordingPanelWindow::narrowWidth - 18, area.y + 18};
+  EXPECT_TRUE(runMainLoopUntil([&] { return screenPosition(window) == corner; }))
+      << "at " << screenPosition(window).x << ", " << screenPosition(window).y;
   panel_.hide();
 }
