@@ -119,9 +119,9 @@ void RecordingPanelWindow::show(Width width, const std::string& text, std::funct
   window.set_decorated(false);
   window.set_resizable(false);
   window.set_deletable(false);
-  window.set_default_size(width == Width::wide ? wideWidth : narrowWidth, height);
-  window.add_css_class("velmora-recording-panel");
   const int panelWidth = width == Width::wide ? wideWidth : narrowWidth;
+  window.set_default_size(panelWidth, height);
+  window.add_css_class("velmora-recording-panel");
   if (isX11(window)) {
     panel->connections.emplace_back(window.signal_realize().connect([this] {
       if (panel_) describeX11Panel(panel_->window.get_surface()->gobj());
