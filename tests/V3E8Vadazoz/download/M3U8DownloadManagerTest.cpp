@@ -401,17 +401,23 @@ TEST_F(M3U8DownloadManagerTest, ALiveWindowWhoseNumberingGoesBackWritesNothingOl
   for (int i = 5; i <= 7; ++i) EXPECT_EQ(server.requestCount("/seg" + std::to_string(i) + ".ts"), 0) << i;
 }
 
-// Bodies past the ceilings are never fetched whole; the scripted client
-// stands in for servers that send gigabytes.
-TEST(M3U8DownloadManagerLimitTest, PlaylistsAndSegmentsHaveACeilingWithTheirOwnSentences) {
+// The manager on a scripted client and a manual clock: for servers that
+// send gigabytes, and for orderings a real server cannot time.
+class ScriptedDownloadTest : public ::testing::Test {
+protected:
   TemporaryDirectory folder;
   TemporaryDirectory settings;
   UserDefaults defaults{settings / "defaults.json"};
-  defaults.setString(M3U8DownloadManager::saveFolderKey, folder.path().string());
+  // Stored before the manager is made: it reads its folder once, at start.
+  const bool folderStored = defaults.setString(M3U8DownloadManager::saveFolderKey, folder.path().string());
   ScriptedHttpClient http;
   ManualScheduler clock;
   RecordingRevealer revealer;
-  M3U8DownloadManager manager({http, defaults, revealer, nullptr, clock});
+  M3U8DownloadManager manager{{http, defaults, revealer, nullptr, clock}};
+};
+
+// Bodies past the ceilings are never fetched whole.
+TEST_F(ScriptedDownloadTest, PlaylistsAndSegmentsHaveACeilingWithTheirOwnSentences) {
   const auto tooLarge = [](std::size_t megabytes) {
     return HttpClient::Error{HttpClient::Error::Kind::tooLarge,
                              "The server sent more than " + std::to_string(megabytes) + " MB."};
@@ -446,15 +452,7 @@ TEST(M3U8DownloadManagerLimitTest, PlaylistsAndSegmentsHaveACeilingWithTheirOwnS
   EXPECT_EQ(readFile(folder / "Huge.ts"), "AAAA");
 }
 
-TEST(M3U8DownloadManagerLimitTest, AStopWhileThePlaylistIsReadCreatesNoFile) {
-  TemporaryDirectory folder;
-  TemporaryDirectory settings;
-  UserDefaults defaults{settings / "defaults.json"};
-  defaults.setString(M3U8DownloadManager::saveFolderKey, folder.path().string());
-  ScriptedHttpClient http;
-  ManualScheduler clock;
-  RecordingRevealer revealer;
-  M3U8DownloadManager manager({http, defaults, revealer, nullptr, clock});
+TEST_F(ScriptedDownloadTest, AStopWhileThePlaylistIsReadCreatesNoFile) {
   const Url url = *Url::parse("http://media.example/index.m3u8");
 
   manager.start(url, "Orphan");
