@@ -2,9 +2,13 @@
 
 #include <iterator>
 
+#include <csignal>
+
 #include <giomm/simpleaction.h>
+#include <glib-unix.h>
 
 #include "platform/HttpClient.h"
+#include "toolkit/PlayerSurfaceRegistry.h"
 #include "surface/OKVideoPlayerRegistry.h"
 #include "surface/YouTubePlayerRegistry.h"
 #include "toolkit/ApplicationStyle.h"
@@ -46,7 +50,10 @@ VelmoraApp::VelmoraApp(Options options) : options_(std::move(options)) {
   application_->signal_shutdown().connect([this] { shutDown(); });
 }
 
-VelmoraApp::~VelmoraApp() { shutDown(); }
+VelmoraApp::~VelmoraApp() {
+  lifetime_.end();
+  shutDown();
+}
 
 int VelmoraApp::run(int argc, char** argv) { return application_->run(argc, argv); }
 
@@ -83,6 +90,16 @@ void VelmoraApp::openFiles(const std::vector<Glib::RefPtr<Gio::File>>& files) {
 }
 
 void VelmoraApp::shutDown() {
+  for (const unsigned source : signalSources_) g_source_remove(source);
+  signalSources_.clear();
+  recorderStateConnection_ = {};
+  finishWaitJob_.cancel();
+  // A recording still running here (the application quit without closing
+  // the window) is finished by the recorder as it goes, so the file plays.
+  recorder_.reset();
+  recordingPanel_.reset();
+  saveRecordingDialog_.reset();
+  captureProvider_.reset();
   modelConnections_.clear();
   surface_ = nullptr;
   window_.reset();
@@ -110,14 +127,54 @@ void VelmoraApp::createMainWindow() {
   // The player keys and the mouse-moved notification, for the window's life.
   PlayerKeyboardMonitor::install(*window_, *model_);
 
+  createRecorder();
+
   // gtkmm takes a closed window out of the application without ending it;
   // closing the main window is what ends Velmora.
-  window_->signal_close_request().connect(
-      [this] {
-        application_->quit();
-        return false;
-      },
-      false);
+  window_->signal_close_request().connect([this] { return closeMainWindow(); }, false);
+  // A terminal's Ctrl+C or a session's SIGTERM closes the window the same
+  // way, so that a running recording is finished first.
+  for (const int signal : {SIGINT, SIGTERM}) {
+    signalSources_.push_back(g_unix_signal_add(
+        signal,
+        [](gpointer data) -> gboolean {
+          static_cast<VelmoraApp*>(data)->closeMainWindow();
+          return G_SOURCE_CONTINUE;
+        },
+        this));
+  }
+}
+
+void VelmoraApp::createRecorder() {
+  captureProvider_ = std::make_unique<MainWindowCaptureProvider>(*window_, PlayerSurfaceRegistry::shared());
+  saveRecordingDialog_ = std::make_unique<SaveRecordingDialog>(*window_);
+  recordingPanel_ = std::make_unique<RecordingPanelWindow>(*window_);
+  recorder_ = std::make_unique<PlayerRecordingController>(
+      PlayerRecordingController::Services{*captureProvider_, *saveRecordingDialog_, *recordingPanel_});
+}
+
+bool VelmoraApp::closeMainWindow() {
+  if (recorder_ && recorder_->isRecording()) {
+    // The file only plays once it has its index: stop, and quit when the
+    // writer is done or after a few seconds, whichever comes first.
+    quitOnceRecordingFinished();
+    return true;
+  }
+  application_->quit();
+  return false;
+}
+
+void VelmoraApp::quitOnceRecordingFinished() {
+  if (waitingForRecording_) return;
+  waitingForRecording_ = true;
+  recorder_->stopRecording();
+  const auto quit = [this, token = lifetime_.token()] {
+    if (token) application_->quit();
+  };
+  recorderStateConnection_ = recorder_->state.bind([quit](PlayerRecordingState state) {
+    if (state == PlayerRecordingState::idle) Scheduler::main().post(quit);
+  });
+  finishWaitJob_ = Scheduler::main().schedule(recordingFinishWait, quit);
 }
 
 void VelmoraApp::addActions() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,9 +9,14 @@
 #include <gtkmm/application.h>
 #include <gtkmm/applicationwindow.h>
 
+#include "platform/Lifetime.h"
 #include "platform/MpvMediaPlayer.h"
 #include "platform/Published.h"
 #include "playback/PlayerModel.h"
+#include "recording/MainWindowCaptureProvider.h"
+#include "recording/PlayerRecordingController.h"
+#include "recording/RecordingPanelWindow.h"
+#include "recording/SaveRecordingDialog.h"
 #include "surface/OpenCvFaceSource.h"
 #include "surface/PlayerSurface.h"
 #include "toolkit/NativeFileChooser.h"
@@ -43,6 +49,14 @@ public:
   Gtk::ApplicationWindow* mainWindow() const { return window_.get(); }
   PlayerSurface* playerSurface() const { return surface_; }
   Glib::RefPtr<Gio::Menu> menuBar() const { return menuBar_; }
+  // The main window's recorder and the two windows it asks and shows
+  // through; they exist with the main window.
+  PlayerRecordingController* recorder() const { return recorder_.get(); }
+  SaveRecordingDialog* saveRecordingDialog() const { return saveRecordingDialog_.get(); }
+  RecordingPanelWindow* recordingPanel() const { return recordingPanel_.get(); }
+
+  // The longest a close waits for a running recording to be finished.
+  static constexpr std::chrono::seconds recordingFinishWait{5};
 
 private:
   void startUp();
@@ -54,6 +68,9 @@ private:
   void buildMenus();
   void refreshPlayItem(bool isPlaying);
   void refreshMuteItem(bool isMuted);
+  void createRecorder();
+  bool closeMainWindow();
+  void quitOnceRecordingFinished();
 
   Options options_;
   Glib::RefPtr<Gtk::Application> application_;
@@ -66,9 +83,20 @@ private:
   std::unique_ptr<MpvVideoArea> videoArea_;
   std::unique_ptr<Gtk::ApplicationWindow> window_;
   PlayerSurface* surface_ = nullptr;
+  // Declared after the window they point to, so that they go first.
+  std::unique_ptr<MainWindowCaptureProvider> captureProvider_;
+  std::unique_ptr<SaveRecordingDialog> saveRecordingDialog_;
+  std::unique_ptr<RecordingPanelWindow> recordingPanel_;
+  std::unique_ptr<PlayerRecordingController> recorder_;
+  // While a close waits for the recording to be finished.
+  ScopedConnection recorderStateConnection_;
+  Scheduler::Job finishWaitJob_;
+  bool waitingForRecording_ = false;
+  std::vector<unsigned> signalSources_;
   Glib::RefPtr<Gio::Menu> menuBar_;
   Glib::RefPtr<Gio::Menu> playSection_;
   // The skips and then Mute.
   Glib::RefPtr<Gio::Menu> muteSection_;
   std::vector<ScopedConnection> modelConnections_;
+  Lifetime lifetime_;
 };
