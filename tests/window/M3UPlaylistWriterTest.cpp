@@ -98,7 +98,7 @@ TEST(M3UPlaylistWriterTest, AddressLines) {
 }
 
 // What the reader gives back for an entry: what was saved, except where the
-// writing changes a character by design (quotes, line breaks) and an empty
+// writing changes a character on purpose (quotes, line breaks) and an empty
 // group, which the reader does not keep.
 TEST(M3UPlaylistWriterTest, AnExportedFileImportsAsTheSameList) {
   TemporaryDirectory folder;
