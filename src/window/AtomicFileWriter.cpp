@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/ErrorText.h"
@@ -47,7 +48,13 @@ std::optional<std::string> replaceContents(const std::filesystem::path& file, st
   if (descriptor < 0) return englishErrnoSentence(EEXIST);
 
   int failure = 0;
-  if (!writeAll(descriptor, contents) || ::fsync(descriptor) != 0) failure = errno;
+  // A file the user kept private stays private once replaced.
+  struct stat existing {};
+  if (::lstat(file.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+      ::fchmod(descriptor, existing.st_mode & 07777) != 0) {
+    failure = errno;
+  }
+  if (failure == 0 && (!writeAll(descriptor, contents) || ::fsync(descriptor) != 0)) failure = errno;
   if (::close(descriptor) != 0 && failure == 0) failure = errno;
   if (failure == 0 && ::rename(temporary.c_str(), file.c_str()) != 0) failure = errno;
   if (failure != 0) {

@@ -13,9 +13,9 @@
 // Blocks for the disk: call it off the main loop. Safe on any thread.
 namespace AtomicFileWriter {
 
-// Replaces `file` with `contents` (or creates it, with the user's default
-// permissions). A symbolic link at `file` is replaced itself, never written
-// through. Returns the user's sentence on failure, else nothing.
+// Replaces `file` with `contents`. A replaced regular file keeps its
+// permissions; a new file gets the user's default ones. A symbolic link at
+// `file` is replaced itself, never written through. Returns the user's sentence on failure, else nothing.
 std::optional<std::string> replaceContents(const std::filesystem::path& file, std::string_view contents);
 
 }  // namespace AtomicFileWriter

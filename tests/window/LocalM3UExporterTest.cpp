@@ -73,6 +73,16 @@ TEST_F(LocalM3UExporterTest, ReplacesAnExistingFileWholeAndNamesItInTheToast) {
   EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"Velmora 2026-12-17.m3u"});
 }
 
+TEST_F(LocalM3UExporterTest, AReplacedFileKeepsItsPermissions) {
+  const auto target = folder / "private.m3u";
+  writeFile(target, "old list\n");
+  std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  ASSERT_TRUE(exportTo(target)->toastMessage);
+  EXPECT_EQ(readFile(target), oneLinkText);
+  EXPECT_EQ(std::filesystem::status(target).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 TEST_F(LocalM3UExporterTest, ALinkAtTheTargetIsReplacedNotWrittenThrough) {
   const auto elsewhere = folder / "elsewhere.txt";
   writeFile(elsewhere, "keep");
