@@ -118,6 +118,11 @@ MpvMediaPlayer::MpvMediaPlayer(Options options) {
   setOption("load-scripts", "no");
   setOption("config", "no");
   setOption("osc", "no");
+  // mpv's built-in scripts each start a Lua interpreter at launch; none of
+  // them has a use without mpv's own window and keys.
+  setOption("load-stats-overlay", "no");
+  setOption("load-osd-console", "no");
+  setOption("load-auto-profiles", "no");
   setOption("input-default-bindings", "no");
   setOption("input-vo-keyboard", "no");
   setOption("terminal", "no");
