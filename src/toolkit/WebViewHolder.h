@@ -9,16 +9,21 @@
 #include <gtkmm/box.h>
 #include <sigc++/signal.h>
 
-#include "platform/GObjectPtr.h"
+#include <memory>
+
 #include "platform/Lifetime.h"
 #include "platform/Scheduler.h"
 #include "platform/Url.h"
 
-typedef struct _WebKitWebView WebKitWebView;
+namespace WebEngine {
+class View;
+enum class LoadEvent;
+}  // namespace WebEngine
 
 // One WebKitGTK view filling this box, on WebKit's default network session
-// (so a proxy set there applies here too). The holder owns the view; WebKit's
-// types stay inside its source file.
+// (so a proxy set there applies here too). The holder owns the view; WebKit
+// itself is loaded with the first holder (see WebEngine.h). Should it fail to
+// load, the box stays empty, loads do nothing and scripts answer none.
 //
 // A load that has not been committed 60 s after it started is stopped:
 // WebKitGTK has no per-request timeout of its own.
@@ -69,10 +74,9 @@ public:
   sigc::signal<void()>& signalLoadFinished() { return loadFinished_; }
 
 private:
-  static void onLoadChanged(WebKitWebView* webView, int event, gpointer self);
+  void loadChanged(WebEngine::LoadEvent event);
 
-  GObjectPtr<WebKitWebView> webView_;
-  unsigned long loadChangedHandler_ = 0;
+  std::unique_ptr<WebEngine::View> view_;
   CancellableDelay loadTimeout_;
   int finishedLoadCount_ = 0;
   sigc::signal<void()> loadFinished_;

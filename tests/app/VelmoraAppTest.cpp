@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,12 +152,20 @@ TEST_F(VelmoraAppTest, TheApplicationInstallsItsStyleAtStartUp) {
   EXPECT_TRUE(symbolFound) << "the placeholder's own symbol is found";
 }
 
-TEST_F(VelmoraAppTest, AFileOnTheCommandLinePlaysInTheWindow) {
+// A launch that plays a file pays for no web engine: WebKit is only loaded
+// with the first web view.
+TEST_F(VelmoraAppTest, AFileOnTheCommandLinePlaysInTheWindowWithoutLoadingWebKit) {
   VelmoraApp app(testOptions());
+  bool webKitLoaded = true;
   const int status = runApp(app, {clip.string()}, [&] {
-    return app.model()->currentTime.get() > 0.3;
+    if (app.model()->currentTime.get() <= 0.3) return false;
+    std::ifstream maps("/proc/self/maps");
+    const std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+    webKitLoaded = mapped.find("libwebkitgtk") != std::string::npos;
+    return true;
   });
   EXPECT_EQ(status, 0);
+  EXPECT_FALSE(webKitLoaded);
 }
 
 TEST_F(VelmoraAppTest, ASecondLaunchHandsItsFileToTheRunningWindow) {

@@ -1,0 +1,113 @@
+#include <memory>
+
+#include <webkit/webkit.h>
+
+#include "toolkit/WebEngine.h"
+
+namespace {
+
+// Owners for the few WebKit and GLib values used here: this module stays
+// free of Velmora's libraries.
+struct ObjectUnref {
+  void operator()(gpointer object) const { g_object_unref(object); }
+};
+template <typename T>
+using ObjectOwner = std::unique_ptr<T, ObjectUnref>;
+
+struct ErrorFree {
+  void operator()(GError* error) const { g_error_free(error); }
+};
+
+struct TextFree {
+  void operator()(char* text) const { g_free(text); }
+};
+
+std::optional<std::string> scriptResult(WebKitWebView* webView, GAsyncResult* result) {
+  GError* rawError = nullptr;
+  const ObjectOwner<JSCValue> value(webkit_web_view_evaluate_javascript_finish(webView, result, &rawError));
+  const std::unique_ptr<GError, ErrorFree> error(rawError);
+  if (error || !value) return std::nullopt;
+  if (jsc_value_is_undefined(value.get())) return "undefined";
+  if (const std::unique_ptr<char, TextFree> json{jsc_value_to_json(value.get(), 0)}) return std::string(json.get());
+  return "undefined";
+}
+
+class WebKitView final : public WebEngine::View {
+public:
+  WebKitView(const WebEngine::ViewSettings& settings, std::function<void(WebEngine::LoadEvent)> onLoad)
+      : onLoad_(std::move(onLoad)) {
+    const ObjectOwner<WebKitSettings> webSettings(webkit_settings_new());
+    webkit_settings_set_enable_fullscreen(webSettings.get(), settings.pageFullScreen);
+    webkit_settings_set_media_playback_requires_user_gesture(webSettings.get(), !settings.mediaWithoutUserGesture);
+    webkit_settings_set_enable_media(webSettings.get(), TRUE);
+    auto* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", webSettings.get(), nullptr));
+    webView_.reset(WEBKIT_WEB_VIEW(g_object_ref_sink(widget)));
+    gtk_widget_set_hexpand(widget, TRUE);
+    gtk_widget_set_vexpand(widget, TRUE);
+    loadChangedHandler_ = g_signal_connect(webView_.get(), "load-changed", G_CALLBACK(&WebKitView::onLoadChanged), this);
+  }
+
+  ~WebKitView() override {
+    g_signal_handler_disconnect(webView_.get(), loadChangedHandler_);
+    webkit_web_view_stop_loading(webView_.get());
+  }
+
+  GtkWidget* widget() override { return GTK_WIDGET(webView_.get()); }
+
+  void loadHTML(const std::string& html, const std::string& baseAddress) override {
+    webkit_web_view_load_html(webView_.get(), html.c_str(), baseAddress.c_str());
+  }
+
+  void loadRequest(const std::string& address, const Headers& headers) override {
+    const ObjectOwner<WebKitURIRequest> request(webkit_uri_request_new(address.c_str()));
+    if (auto* fields = webkit_uri_request_get_http_headers(request.get())) {
+      for (const auto& [name, value] : headers) soup_message_headers_replace(fields, name.c_str(), value.c_str());
+    }
+    webkit_web_view_load_request(webView_.get(), request.get());
+  }
+
+  void stopLoading() override { webkit_web_view_stop_loading(webView_.get()); }
+
+  void runScript(const std::string& script) override {
+    webkit_web_view_evaluate_javascript(webView_.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+  }
+
+  void evaluateScript(const std::string& script, ScriptCompletion completion) override {
+    webkit_web_view_evaluate_javascript(
+        webView_.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          const std::unique_ptr<ScriptCompletion> completion(static_cast<ScriptCompletion*>(data));
+          // Read (and freed) even when nobody waits for it any more.
+          auto text = scriptResult(WEBKIT_WEB_VIEW(source), result);
+          if (*completion) (*completion)(std::move(text));
+        },
+        new ScriptCompletion(std::move(completion)));
+  }
+
+  bool allowsPageFullScreen() const override {
+    return webkit_settings_get_enable_fullscreen(webkit_web_view_get_settings(webView_.get()));
+  }
+
+private:
+  static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+    auto* self = static_cast<WebKitView*>(data);
+    switch (event) {
+      case WEBKIT_LOAD_STARTED: self->onLoad_(WebEngine::LoadEvent::started); break;
+      case WEBKIT_LOAD_COMMITTED: self->onLoad_(WebEngine::LoadEvent::committed); break;
+      case WEBKIT_LOAD_FINISHED: self->onLoad_(WebEngine::LoadEvent::finished); break;
+      default: break;
+    }
+  }
+
+  ObjectOwner<WebKitWebView> webView_;
+  unsigned long loadChangedHandler_ = 0;
+  std::function<void(WebEngine::LoadEvent)> onLoad_;
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) WebEngine::View* velmora_web_engine_create_view(
+    const WebEngine::ViewSettings& settings, std::function<void(WebEngine::LoadEvent)> onLoad) {
+  return new WebKitView(settings, std::move(onLoad));
+}
