@@ -14,6 +14,7 @@
 #include "surface/OpenCvFaceSource.h"
 #include "surface/PlayerSurface.h"
 #include "toolkit/NativeFileChooser.h"
+#include "window/MainWindow.h"
 
 // The application: one main window, its menus, and the one playback model of
 // the process, created at start-up and kept until exit.
@@ -40,9 +41,14 @@ public:
   Glib::RefPtr<Gtk::Application> application() const { return application_; }
   // Exist once the application has started up.
   PlayerModel* model() const { return model_.get(); }
-  Gtk::ApplicationWindow* mainWindow() const { return window_.get(); }
-  PlayerSurface* playerSurface() const { return surface_; }
+  MainWindow* mainWindow() const { return window_.get(); }
+  PlayerSurface* playerSurface() const { return window_ ? &window_->playerSurface() : nullptr; }
   Glib::RefPtr<Gio::Menu> menuBar() const { return menuBar_; }
+  // The main window's recorder and the two windows it asks and shows
+  // through; they exist with the main window.
+  PlayerRecordingController* recorder() const { return window_ ? &window_->recorder() : nullptr; }
+  SaveRecordingDialog* saveRecordingDialog() const { return window_ ? &window_->saveRecordingDialog() : nullptr; }
+  RecordingPanelWindow* recordingPanel() const { return window_ ? &window_->recordingPanel() : nullptr; }
 
 private:
   void startUp();
@@ -64,11 +70,11 @@ private:
   // One video area and render context for the window's life: a video that
   // starts while no render context exists would play without picture.
   std::unique_ptr<MpvVideoArea> videoArea_;
-  std::unique_ptr<Gtk::ApplicationWindow> window_;
-  PlayerSurface* surface_ = nullptr;
+  std::unique_ptr<MainWindow> window_;
   Glib::RefPtr<Gio::Menu> menuBar_;
   Glib::RefPtr<Gio::Menu> playSection_;
   // The skips and then Mute.
   Glib::RefPtr<Gio::Menu> muteSection_;
   std::vector<ScopedConnection> modelConnections_;
+  std::vector<unsigned> signalSources_;
 };
