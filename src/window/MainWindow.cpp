@@ -16,10 +16,16 @@ MainWindow::MainWindow(Services services)
       snifferWindowController_(*this),
       snifferWindowFinder_(snifferWindowController_),
       state_(std::make_unique<MainWindowState>(MainWindowState::Services{
-          model_, recorder_, snifferWindowFinder_, services.localM3UStore, *this})) {
+          model_, recorder_, snifferWindowFinder_, services.localM3UStore, *this})),
+      recordingAlerts_(*this, recorder_) {
   surface_ = Gtk::make_managed<PlayerSurface>(model_, model_.player(), services.videoArea, services.faces);
   buildLayout();
   bindState();
+  // The window's modals, in the order they take their turn.
+  modals_.add(recordingAlerts_.errorAlert());
+  modals_.add(recordingAlerts_.savedAlert());
+  modals_.watch(recorder_);
+  modals_.watch(*state_);
   // The player keys and the mouse-moved notification, once for the
   // window's life.
   PlayerKeyboardMonitor::install(*this, model_);

@@ -24,6 +24,8 @@
 #include "surface/MpvVideoArea.h"
 #include "surface/PlayerSurface.h"
 #include "window/MainWindowState.h"
+#include "window/ModalPresenter.h"
+#include "window/RecordingAlerts.h"
 #include "window/SnifferWindowFinder.h"
 #include "window/WindowPort.h"
 
@@ -59,6 +61,8 @@ public:
   SaveRecordingDialog& saveRecordingDialog() { return saveRecordingDialog_; }
   RecordingPanelWindow& recordingPanel() { return recordingPanel_; }
   SnifferWindowController& snifferWindowController() { return snifferWindowController_; }
+  RecordingAlerts& recordingAlerts() { return recordingAlerts_; }
+  ModalPresenter& modals() { return modals_; }
 
   // Emitted once when a close of the window goes through: at once, or, when
   // a recording runs, once its file is finished (a file without its index
@@ -107,6 +111,9 @@ private:
   SnifferWindowController snifferWindowController_;
   SnifferWindowFinder snifferWindowFinder_;
   std::unique_ptr<MainWindowState> state_;
+  RecordingAlerts recordingAlerts_;
+  // After what its modals show: it takes the one that is up down as it goes.
+  ModalPresenter modals_;
 
   Gtk::Overlay* root_ = nullptr;
   Gtk::Revealer* sidebarRevealer_ = nullptr;

@@ -6,6 +6,8 @@
 #include <gio/gio.h>
 #include <graphene.h>
 #include <gtk/gtk.h>
+#include <gtkmm/button.h>
+#include <gtkmm/messagedialog.h>
 #include <gtkmm/window.h>
 
 #include "platform/GLibPtr.h"
@@ -190,4 +192,50 @@ TEST_F(MainWindowTest, ACloseWithoutARecordingGoesThroughAtOnce) {
   ScopedConnection counter = window.signalCloseConfirmed().connect([&] { ++confirmed; });
   window.close();
   EXPECT_EQ(confirmed, 1);
+}
+
+TEST_F(MainWindowTest, TheRecordingAlertsComeOneAtATimeAsPlainTextAndClearTheirValuesHoweverClosed) {
+  auto& recorder = window.recorder();
+  auto& alerts = window.recordingAlerts();
+  const auto saved = directory.path() / "Velmora <b>Normal</b> Recording.mp4";
+  recorder.lastSavedURL.set(saved);
+  recorder.errorMessage.set("No video frames were captured. <i>&amp;</i>");
+  ASSERT_TRUE(runMainLoopUntil([&] { return alerts.shownAlert() != nullptr; }));
+
+  Gtk::MessageDialog* alert = alerts.shownAlert();
+  EXPECT_EQ(alert->property_text().get_value(), "Recording Error") << "the error comes first";
+  EXPECT_EQ(alert->property_secondary_text().get_value(), "No video frames were captured. <i>&amp;</i>");
+  EXPECT_FALSE(alert->property_use_markup().get_value());
+  EXPECT_FALSE(alert->property_secondary_use_markup().get_value());
+  EXPECT_EQ(alert->get_transient_for(), &window);
+  auto* ok = dynamic_cast<Gtk::Button*>(alert->get_widget_for_response(Gtk::ResponseType::OK));
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ(ok->get_label(), "OK");
+  EXPECT_EQ(alert->get_widget_for_response(RecordingAlerts::showInFolderResponse), nullptr);
+
+  // Closed as a window: the message is cleared all the same, and the saved
+  // alert takes its turn.
+  alert->close();
+  EXPECT_FALSE(recorder.errorMessage.get());
+  ASSERT_TRUE(runMainLoopUntil([&] { return alerts.shownAlert() && alerts.shownAlert() != alert; }));
+  alert = alerts.shownAlert();
+  EXPECT_EQ(alert->property_text().get_value(), "Recording Saved");
+  EXPECT_EQ(std::string(alert->property_secondary_text().get_value()), saved.string()) << "a path, not an address";
+  auto* show = dynamic_cast<Gtk::Button*>(alert->get_widget_for_response(RecordingAlerts::showInFolderResponse));
+  ASSERT_NE(show, nullptr);
+  EXPECT_EQ(show->get_label(), "Show in Folder");
+  auto* cancel = dynamic_cast<Gtk::Button*>(alert->get_widget_for_response(Gtk::ResponseType::CANCEL));
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_EQ(cancel->get_label(), "OK");
+  alert->response(Gtk::ResponseType::CANCEL);
+  EXPECT_FALSE(recorder.lastSavedURL.get());
+  runMainLoopUntil([] { return false; }, 100ms);
+  EXPECT_EQ(alerts.shownAlert(), nullptr);
+
+  // Cleared elsewhere while up: taken down.
+  recorder.errorMessage.set("The player surface is not available.");
+  ASSERT_TRUE(runMainLoopUntil([&] { return alerts.shownAlert() != nullptr; }));
+  recorder.errorMessage.set(std::nullopt);
+  ASSERT_TRUE(runMainLoopUntil([&] { return alerts.shownAlert() == nullptr; }));
+  EXPECT_FALSE(window.modals().shownModal());
 }
