@@ -9,6 +9,7 @@
 #include <gtkmm/icontheme.h>
 #include <unistd.h>
 
+#include "AppRunner.h"
 #include "app/VelmoraApp.h"
 #include "platform/Scheduler.h"
 #include "platform/Text.h"
@@ -19,43 +20,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-VelmoraApp::Options testOptions(Gio::Application::Flags flags = Gio::Application::Flags::NON_UNIQUE) {
-  static int count = 0;
-  VelmoraApp::Options options;
-  options.applicationID = "org.velmora.VelmoraTest.p" + std::to_string(getpid()) + "n" + std::to_string(++count);
-  options.extraFlags = flags;
-  options.player = MpvMediaPlayer::Options{"null", "null"};
-  return options;
-}
-
-// Runs the application with `arguments`; `step` is called every 20 ms once
-// the main window exists, until it returns true, and then the window is
-// closed, which must end run(). Fails the test after 20 s.
-int runApp(VelmoraApp& app, std::vector<std::string> arguments, std::function<bool()> step) {
-  arguments.insert(arguments.begin(), "velmora");
-  std::vector<char*> argv;
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  bool finished = false;
-  Scheduler::Job ticker;
-  std::function<void()> tick = [&] {
-    ticker = Scheduler::main().schedule(20ms, tick);
-    if (!app.mainWindow() || finished) return;
-    const bool timedOut = std::chrono::steady_clock::now() > deadline;
-    if (step() || timedOut) {
-      EXPECT_FALSE(timedOut) << "the test's steps did not finish";
-      finished = true;
-      app.mainWindow()->close();
-    }
-  };
-  ticker = Scheduler::main().schedule(20ms, tick);
-  const int status = app.run(static_cast<int>(argv.size() - 1), argv.data());
-  ticker.cancel();
-  EXPECT_TRUE(finished);
-  return status;
-}
 
 // The menu as its user sees it, one line an entry: "Name:" opens a submenu,
 // "--" is the divider between two sections, an item reads
