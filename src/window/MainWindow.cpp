@@ -114,8 +114,14 @@ void MainWindow::updateSidebarColumn() {
 }
 
 void MainWindow::showToast(const std::optional<std::string>& message) {
-  // A leaving toast keeps its text while it slides away.
-  if (message) toastLabel_->set_text(*message);
+  // A leaving toast keeps its text while it slides away; it fades as it
+  // slides.
+  if (message) {
+    toastLabel_->set_text(*message);
+    toastLabel_->add_css_class("velmora-toast-shown");
+  } else {
+    toastLabel_->remove_css_class("velmora-toast-shown");
+  }
   toastRevealer_->set_reveal_child(message.has_value());
 }
 

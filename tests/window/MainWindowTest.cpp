@@ -114,6 +114,7 @@ TEST_F(MainWindowTest, TheToastIsCentredOverTheWholeContentAndTakesNoClicks) {
   EXPECT_GE(toast.size.height, 30);
   EXPECT_EQ(window.toastLabel().get_text(), "Volume <b>80%</b> _now") << "shown as plain text";
   EXPECT_EQ(window.toastLabel().get_label(), "Volume <b>80%</b> _now");
+  EXPECT_TRUE(window.toastLabel().has_css_class("velmora-toast-shown")) << "faded in";
 
   Gtk::Widget* picked = content.pick(centre, toast.origin.y + toast.size.height / 2, Gtk::PickFlags::DEFAULT);
   ASSERT_NE(picked, nullptr);
@@ -121,6 +122,7 @@ TEST_F(MainWindowTest, TheToastIsCentredOverTheWholeContentAndTakesNoClicks) {
 
   model.showToast("", 0);
   ASSERT_TRUE(runMainLoopUntil([&] { return !window.toastRevealer().get_child_revealed(); }));
+  EXPECT_FALSE(window.toastLabel().has_css_class("velmora-toast-shown"));
 }
 
 TEST_F(MainWindowTest, TheSidebarColumnFollowsTheStateAtItsPace) {
