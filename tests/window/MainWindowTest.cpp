@@ -13,6 +13,7 @@
 #include "platform/GLibPtr.h"
 #include "platform/GObjectPtr.h"
 #include "platform/MpvMediaPlayer.h"
+#include "platform/NotificationCenter.h"
 #include "platform/SoupHttpClient.h"
 #include "platform/UserDefaults.h"
 #include "playback/LocalM3UStore.h"
@@ -240,4 +241,13 @@ TEST_F(MainWindowTest, TheRecordingAlertsComeOneAtATimeAsPlainTextAndClearTheirV
   recorder.errorMessage.set(std::nullopt);
   ASSERT_TRUE(runMainLoopUntil([&] { return alerts.shownAlert() == nullptr; }));
   EXPECT_FALSE(window.modals().shownModal());
+}
+
+TEST_F(MainWindowTest, AskingForTheSavedLinksOpensTheSidebarOnThemInThisWindow) {
+  NotificationCenter::defaultCenter().post(NotificationName::openLocalM3UTab);
+  EXPECT_EQ(window.state().selectedSidebarSection.get(), PlayerSidebarSection::localM3U);
+  EXPECT_TRUE(window.sidebarRevealer().get_reveal_child());
+  EXPECT_EQ(window.sidebarRevealer().get_transition_duration(), 180u);
+  ASSERT_TRUE(runMainLoopUntil([&] { return window.sidebarRevealer().get_child_revealed(); }));
+  EXPECT_TRUE(window.is_visible());
 }
