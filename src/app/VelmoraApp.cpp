@@ -8,11 +8,9 @@
 #include <glib-unix.h>
 
 #include "platform/HttpClient.h"
-#include "toolkit/PlayerSurfaceRegistry.h"
 #include "surface/OKVideoPlayerRegistry.h"
 #include "surface/YouTubePlayerRegistry.h"
 #include "toolkit/ApplicationStyle.h"
-#include "window/PlayerKeyboardMonitor.h"
 
 namespace {
 
@@ -50,10 +48,7 @@ VelmoraApp::VelmoraApp(Options options) : options_(std::move(options)) {
   application_->signal_shutdown().connect([this] { shutDown(); });
 }
 
-VelmoraApp::~VelmoraApp() {
-  lifetime_.end();
-  shutDown();
-}
+VelmoraApp::~VelmoraApp() { shutDown(); }
 
 int VelmoraApp::run(int argc, char** argv) { return application_->run(argc, argv); }
 
@@ -77,31 +72,14 @@ void VelmoraApp::activate() {
 
 void VelmoraApp::openFiles(const std::vector<Glib::RefPtr<Gio::File>>& files) {
   activate();
-  if (files.empty()) return;
   // Only the first one plays, as with a drop of several files.
-  const auto& file = files.front();
-  std::optional<Url> url;
-  if (const std::string path = file->get_path(); !path.empty()) {
-    url = Url::fromFilePath(path);
-  } else {
-    url = Url::parse(file->get_uri());
-  }
-  if (url) model_->play(*url, url->lastPathComponent(), LiveStream::no);
+  if (!files.empty()) window_->openHandedOverFile(files.front());
 }
 
 void VelmoraApp::shutDown() {
   for (const unsigned source : signalSources_) g_source_remove(source);
   signalSources_.clear();
-  recorderStateConnection_ = {};
-  finishWaitJob_.cancel();
-  // A recording still running here (the application quit without closing
-  // the window) is finished by the recorder as it goes, so the file plays.
-  recorder_.reset();
-  recordingPanel_.reset();
-  saveRecordingDialog_.reset();
-  captureProvider_.reset();
   modelConnections_.clear();
-  surface_ = nullptr;
   window_.reset();
   videoArea_.reset();
   faces_.reset();
@@ -111,70 +89,27 @@ void VelmoraApp::shutDown() {
 }
 
 void VelmoraApp::createMainWindow() {
-  window_ = std::make_unique<Gtk::ApplicationWindow>();
+  window_ = std::make_unique<MainWindow>(MainWindow::Services{*model_, *videoArea_, *faces_});
   application_->add_window(*window_);
-  modelConnections_.emplace_back(model_->title.bind([this](const std::string& title) { window_->set_title(title); }));
   window_->set_default_size(700, 430);
   window_->set_show_menubar(true);
-
-  // Until the main window's panels arrive, the player area is the window.
-  surface_ = Gtk::make_managed<PlayerSurface>(*model_, *player_, *videoArea_, *faces_);
-  surface_->set_size_request(520, 360);
-  window_->set_child(*surface_);
-  window_->add_css_class("velmora-player-window");
-
   fileChooser_->setParent(window_.get());
-  // The player keys and the mouse-moved notification, for the window's life.
-  PlayerKeyboardMonitor::install(*window_, *model_);
-
-  createRecorder();
 
   // gtkmm takes a closed window out of the application without ending it;
-  // closing the main window is what ends Velmora.
-  window_->signal_close_request().connect([this] { return closeMainWindow(); }, false);
+  // closing the main window is what ends Velmora, once a running recording
+  // is finished.
+  modelConnections_.emplace_back(window_->signalCloseConfirmed().connect([this] { application_->quit(); }));
   // A terminal's Ctrl+C or a session's SIGTERM closes the window the same
-  // way, so that a running recording is finished first.
+  // way.
   for (const int signal : {SIGINT, SIGTERM}) {
     signalSources_.push_back(g_unix_signal_add(
         signal,
         [](gpointer data) -> gboolean {
-          static_cast<VelmoraApp*>(data)->closeMainWindow();
+          static_cast<VelmoraApp*>(data)->window_->close();
           return G_SOURCE_CONTINUE;
         },
         this));
   }
-}
-
-void VelmoraApp::createRecorder() {
-  captureProvider_ = std::make_unique<MainWindowCaptureProvider>(*window_, PlayerSurfaceRegistry::shared());
-  saveRecordingDialog_ = std::make_unique<SaveRecordingDialog>(*window_);
-  recordingPanel_ = std::make_unique<RecordingPanelWindow>(*window_);
-  recorder_ = std::make_unique<PlayerRecordingController>(
-      PlayerRecordingController::Services{*captureProvider_, *saveRecordingDialog_, *recordingPanel_});
-}
-
-bool VelmoraApp::closeMainWindow() {
-  if (recorder_ && recorder_->isRecording()) {
-    // The file only plays once it has its index: stop, and quit when the
-    // writer is done or after a few seconds, whichever comes first.
-    quitOnceRecordingFinished();
-    return true;
-  }
-  application_->quit();
-  return false;
-}
-
-void VelmoraApp::quitOnceRecordingFinished() {
-  if (waitingForRecording_) return;
-  waitingForRecording_ = true;
-  recorder_->stopRecording();
-  const auto quit = [this, token = lifetime_.token()] {
-    if (token) application_->quit();
-  };
-  recorderStateConnection_ = recorder_->state.bind([quit](PlayerRecordingState state) {
-    if (state == PlayerRecordingState::idle) Scheduler::main().post(quit);
-  });
-  finishWaitJob_ = Scheduler::main().schedule(recordingFinishWait, quit);
 }
 
 void VelmoraApp::addActions() {

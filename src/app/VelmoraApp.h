@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,17 +8,13 @@
 #include <gtkmm/application.h>
 #include <gtkmm/applicationwindow.h>
 
-#include "platform/Lifetime.h"
 #include "platform/MpvMediaPlayer.h"
 #include "platform/Published.h"
 #include "playback/PlayerModel.h"
-#include "recording/MainWindowCaptureProvider.h"
-#include "recording/PlayerRecordingController.h"
-#include "recording/RecordingPanelWindow.h"
-#include "recording/SaveRecordingDialog.h"
 #include "surface/OpenCvFaceSource.h"
 #include "surface/PlayerSurface.h"
 #include "toolkit/NativeFileChooser.h"
+#include "window/MainWindow.h"
 
 // The application: one main window, its menus, and the one playback model of
 // the process, created at start-up and kept until exit.
@@ -46,17 +41,14 @@ public:
   Glib::RefPtr<Gtk::Application> application() const { return application_; }
   // Exist once the application has started up.
   PlayerModel* model() const { return model_.get(); }
-  Gtk::ApplicationWindow* mainWindow() const { return window_.get(); }
-  PlayerSurface* playerSurface() const { return surface_; }
+  MainWindow* mainWindow() const { return window_.get(); }
+  PlayerSurface* playerSurface() const { return window_ ? &window_->playerSurface() : nullptr; }
   Glib::RefPtr<Gio::Menu> menuBar() const { return menuBar_; }
   // The main window's recorder and the two windows it asks and shows
   // through; they exist with the main window.
-  PlayerRecordingController* recorder() const { return recorder_.get(); }
-  SaveRecordingDialog* saveRecordingDialog() const { return saveRecordingDialog_.get(); }
-  RecordingPanelWindow* recordingPanel() const { return recordingPanel_.get(); }
-
-  // The longest a close waits for a running recording to be finished.
-  static constexpr std::chrono::seconds recordingFinishWait{5};
+  PlayerRecordingController* recorder() const { return window_ ? &window_->recorder() : nullptr; }
+  SaveRecordingDialog* saveRecordingDialog() const { return window_ ? &window_->saveRecordingDialog() : nullptr; }
+  RecordingPanelWindow* recordingPanel() const { return window_ ? &window_->recordingPanel() : nullptr; }
 
 private:
   void startUp();
@@ -68,9 +60,6 @@ private:
   void buildMenus();
   void refreshPlayItem(bool isPlaying);
   void refreshMuteItem(bool isMuted);
-  void createRecorder();
-  bool closeMainWindow();
-  void quitOnceRecordingFinished();
 
   Options options_;
   Glib::RefPtr<Gtk::Application> application_;
@@ -81,22 +70,11 @@ private:
   // One video area and render context for the window's life: a video that
   // starts while no render context exists would play without picture.
   std::unique_ptr<MpvVideoArea> videoArea_;
-  std::unique_ptr<Gtk::ApplicationWindow> window_;
-  PlayerSurface* surface_ = nullptr;
-  // Declared after the window they point to, so that they go first.
-  std::unique_ptr<MainWindowCaptureProvider> captureProvider_;
-  std::unique_ptr<SaveRecordingDialog> saveRecordingDialog_;
-  std::unique_ptr<RecordingPanelWindow> recordingPanel_;
-  std::unique_ptr<PlayerRecordingController> recorder_;
-  // While a close waits for the recording to be finished.
-  ScopedConnection recorderStateConnection_;
-  Scheduler::Job finishWaitJob_;
-  bool waitingForRecording_ = false;
-  std::vector<unsigned> signalSources_;
+  std::unique_ptr<MainWindow> window_;
   Glib::RefPtr<Gio::Menu> menuBar_;
   Glib::RefPtr<Gio::Menu> playSection_;
   // The skips and then Mute.
   Glib::RefPtr<Gio::Menu> muteSection_;
   std::vector<ScopedConnection> modelConnections_;
-  Lifetime lifetime_;
+  std::vector<unsigned> signalSources_;
 };

@@ -3,7 +3,7 @@
 #include <utility>
 
 OpenCvFaceSource::OpenCvFaceSource(MpvMediaPlayer& player, std::filesystem::path cascadeFile)
-    : player_(player), detector_(std::move(cascadeFile)) {}
+    : player_(player), cascadeFile_(std::move(cascadeFile)) {}
 
 void OpenCvFaceSource::findFaces(Completion completion) {
   player_.grabFrame([this, token = lifetime_.token(),
@@ -14,6 +14,7 @@ void OpenCvFaceSource::findFaces(Completion completion) {
       completion(std::nullopt);
       return;
     }
-    detector_.detect(std::move(*frame), std::move(completion));
+    if (!detector_) detector_ = std::make_unique<FaceDetectionThread>(cascadeFile_);
+    detector_->detect(std::move(*frame), std::move(completion));
   });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 
 #include "platform/Lifetime.h"
 #include "platform/MpvMediaPlayer.h"
@@ -9,7 +10,8 @@
 
 // Faces in the native player's newest picture: the frame is grabbed from mpv
 // and searched with OpenCV's frontal face cascade on a worker thread, so the
-// main thread never waits. Main thread only.
+// main thread never waits. The worker starts with the first frame to search,
+// so a session without Smart Reframe never starts it. Main thread only.
 class OpenCvFaceSource final : public FaceSource {
 public:
   // Debian's opencv-data installs it here.
@@ -25,7 +27,8 @@ public:
 
 private:
   MpvMediaPlayer& player_;
-  FaceDetectionThread detector_;
+  const std::filesystem::path cascadeFile_;
+  std::unique_ptr<FaceDetectionThread> detector_;
   // Frames answered after the source went away find it ended.
   Lifetime lifetime_;
 };

@@ -23,6 +23,15 @@ window.velmora-player-window > menubar { background-color: @theme_bg_color; }
 .velmora-buffering { color: rgba(255, 255, 255, 0.85); font-size: 0.85em; font-weight: 500;
                      text-shadow: 0 1px 3px rgba(0, 0, 0, 0.9); }
 .velmora-buffering spinner { color: white; -gtk-icon-shadow: 0 1px 3px rgba(0, 0, 0, 0.9); }
+.velmora-main-content { background-color: black; }
+.velmora-toast { min-height: 30px; padding: 0 14px; border-radius: 9999px; background-color: rgba(0, 0, 0, 0.82);
+                 box-shadow: 0 2px 5px rgba(0, 0, 0, 0.35); color: white; font-size: 12px; font-weight: 500;
+                 opacity: 0; transition: opacity 180ms ease-in-out; }
+.velmora-toast.velmora-toast-shown { opacity: 1; }
+.velmora-sidebar { background-color: white; color: #1e1e1e; }
+.velmora-sidebar entry, .velmora-sidebar text { background-color: white; color: #1e1e1e; }
+.velmora-sidebar label { color: #1e1e1e; }
+.velmora-sidebar popover > contents { background-color: white; color: #1e1e1e; }
 )css";
 
 }  // namespace

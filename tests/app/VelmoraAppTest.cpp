@@ -87,7 +87,7 @@ TEST_F(VelmoraAppTest, TheMenusOfferOpenMediaAndPlaybackWithLiveTitles) {
           int height = 0;
           app.mainWindow()->get_default_size(width, height);
           EXPECT_EQ(std::pair(width, height), std::pair(700, 430)) << "the default size";
-          app.playerSurface()->get_size_request(width, height);
+          app.mainWindow()->content().get_size_request(width, height);
           EXPECT_EQ(std::pair(width, height), std::pair(520, 360)) << "the smallest content";
         }
         EXPECT_EQ(application.get_accels_for_action("app.open-media"), std::vector<Glib::ustring>{"<Control>o"});

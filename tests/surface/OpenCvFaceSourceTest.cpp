@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,6 +90,19 @@ protected:
   TemporaryDirectory directory;
   MpvMediaPlayer player{{.videoOutput = "null", .audioOutput = "null"}};
 };
+
+// The threads this process runs now.
+std::size_t threadCount() {
+  return static_cast<std::size_t>(
+      std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator()));
+}
+
+TEST_F(OpenCvFaceSourceTest, ASourceStartsNoThreadBeforeItHasAPictureToSearch) {
+  const std::size_t before = threadCount();
+  auto source = std::make_unique<OpenCvFaceSource>(player);
+  EXPECT_EQ(threadCount(), before) << "a session without Smart Reframe pays for no detector";
+  source.reset();
+}
 
 TEST_F(OpenCvFaceSourceTest, FindsNoFacesInAFaceFreePictureAndLooksAtAPausedOneOnce) {
   OpenCvFaceSource source(player);

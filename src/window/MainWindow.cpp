@@ -1,0 +1,184 @@
+#include "window/MainWindow.h"
+
+#include <gio/gio.h>
+#include <gtkmm/application.h>
+#include <gtkmm/separator.h>
+
+#include "toolkit/PlayerSurfaceRegistry.h"
+#include "window/PlayerKeyboardMonitor.h"
+
+MainWindow::MainWindow(Services services)
+    : model_(services.model),
+      captureProvider_(*this, PlayerSurfaceRegistry::shared()),
+      saveRecordingDialog_(*this),
+      recordingPanel_(*this),
+      recorder_({captureProvider_, saveRecordingDialog_, recordingPanel_}),
+      snifferWindowController_(*this),
+      snifferWindowFinder_(snifferWindowController_),
+      state_(std::make_unique<MainWindowState>(MainWindowState::Services{
+          model_, recorder_, snifferWindowFinder_, services.localM3UStore, *this})),
+      recordingAlerts_(*this, recorder_) {
+  surface_ = Gtk::make_managed<PlayerSurface>(model_, model_.player(), services.videoArea, services.faces);
+  buildLayout();
+  bindState();
+  // The window's modals, in the order they take their turn.
+  modals_.add(recordingAlerts_.errorAlert());
+  modals_.add(recordingAlerts_.savedAlert());
+  modals_.watch(recorder_);
+  modals_.watch(*state_);
+  // The player keys and the mouse-moved notification, once for the
+  // window's life.
+  PlayerKeyboardMonitor::install(*this, model_);
+  signal_close_request().connect([this] { return closeRequested(); }, false);
+}
+
+// The recorder, a member, goes before the widgets: a recording still running
+// is finished as it goes, so its file plays.
+MainWindow::~MainWindow() { lifetime_.end(); }
+
+void MainWindow::buildLayout() {
+  add_css_class("velmora-player-window");
+  set_title(model_.title.get());
+
+  root_ = Gtk::make_managed<Gtk::Overlay>();
+  root_->add_css_class("velmora-main-content");
+  root_->set_size_request(minimumContentWidth, minimumContentHeight);
+  set_child(*root_);
+
+  auto* columns = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
+  root_->set_child(*columns);
+
+  sidebarRevealer_ = Gtk::make_managed<Gtk::Revealer>();
+  sidebarRevealer_->set_transition_type(Gtk::RevealerTransitionType::SLIDE_RIGHT);
+  sidebarRevealer_->set_hexpand(false);
+  auto* sidebarAndDivider = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL);
+  sidebarColumn_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+  sidebarColumn_->add_css_class("velmora-sidebar");
+  sidebarColumn_->set_size_request(sidebarWidth, -1);
+  sidebarColumn_->set_hexpand(false);
+  sidebarAndDivider->append(*sidebarColumn_);
+  sidebarAndDivider->append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::VERTICAL));
+  sidebarRevealer_->set_child(*sidebarAndDivider);
+  columns->append(*sidebarRevealer_);
+
+  playerColumn_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
+  playerColumn_->set_hexpand(true);
+  playerColumn_->set_vexpand(true);
+  playerArea_ = Gtk::make_managed<Gtk::Overlay>();
+  playerArea_->set_vexpand(true);
+  playerArea_->set_child(*surface_);
+  playerColumn_->append(*playerArea_);
+  columns->append(*playerColumn_);
+
+  // Over both columns, and never in the way of a click.
+  toastRevealer_ = Gtk::make_managed<Gtk::Revealer>();
+  toastRevealer_->set_transition_type(Gtk::RevealerTransitionType::SLIDE_DOWN);
+  toastRevealer_->set_transition_duration(static_cast<guint>(Transition::standard().duration.count()));
+  toastRevealer_->set_halign(Gtk::Align::CENTER);
+  toastRevealer_->set_valign(Gtk::Align::START);
+  toastRevealer_->set_margin_top(toastTopMargin);
+  toastRevealer_->set_can_target(false);
+  toastLabel_ = Gtk::make_managed<Gtk::Label>();
+  toastLabel_->add_css_class("velmora-toast");
+  toastLabel_->set_use_markup(false);
+  toastLabel_->set_use_underline(false);
+  toastLabel_->set_can_target(false);
+  toastRevealer_->set_child(*toastLabel_);
+  root_->add_overlay(*toastRevealer_);
+
+  fileDrop_ = Gtk::DropTarget::create(G_TYPE_FILE, Gdk::DragAction::COPY);
+  fileDrop_->signal_drop().connect([this](const Glib::ValueBase& value, double, double) { return fileDropped(value); },
+                                   false);
+  root_->add_controller(fileDrop_);
+}
+
+void MainWindow::bindState() {
+  auto& state = *state_;
+  connections_.emplace_back(state.showSidebar.bind([this](bool) { updateSidebarColumn(); }));
+  connections_.emplace_back(state.isFullScreen.bind([this](bool fullScreen) {
+    surface_->setFullScreen(fullScreen);
+    updateSidebarColumn();
+  }));
+  connections_.emplace_back(state.portraitMode.bind([this](PortraitDisplayMode mode) { surface_->setPortraitMode(mode); }));
+  connections_.emplace_back(model_.toastMessage.bind([this](const auto& message) { showToast(message); }));
+  connections_.emplace_back(state.signalTitleChanged().connect([this](const std::string& title) { set_title(title); }));
+  // Only the window's own full screen counts: another window of Velmora
+  // going full screen leaves this one's layout alone.
+  connections_.emplace_back(property_fullscreened().signal_changed().connect(
+      [this] { state_->isFullScreen.set(is_fullscreen()); }));
+}
+
+void MainWindow::updateSidebarColumn() {
+  sidebarRevealer_->set_transition_duration(static_cast<guint>(state_->sidebarTransition().duration.count()));
+  sidebarRevealer_->set_reveal_child(state_->sidebarColumnShown());
+}
+
+void MainWindow::showToast(const std::optional<std::string>& message) {
+  // A leaving toast keeps its text while it slides away; it fades as it
+  // slides.
+  if (message) {
+    toastLabel_->set_text(*message);
+    toastLabel_->add_css_class("velmora-toast-shown");
+  } else {
+    toastLabel_->remove_css_class("velmora-toast-shown");
+  }
+  toastRevealer_->set_reveal_child(message.has_value());
+}
+
+std::optional<Url> MainWindow::addressOf(const Glib::RefPtr<Gio::File>& file) {
+  if (!file) return std::nullopt;
+  if (const std::string path = file->get_path(); !path.empty()) return Url::fromFilePath(path);
+  return Url::parse(file->get_uri());
+}
+
+bool MainWindow::fileDropped(const Glib::ValueBase& value) {
+  // GTK reads a dropped list of files as its first file; a drop it could not
+  // read never gets here and fails at the source.
+  if (!G_VALUE_HOLDS(value.gobj(), G_TYPE_FILE)) return false;
+  auto* file = static_cast<GFile*>(g_value_get_object(value.gobj()));
+  const auto url = addressOf(Glib::wrap(file, true));
+  // Refused to the drag source, and nothing shown in the window.
+  if (!url) return false;
+  state_->playDroppedFile(*url);
+  return true;
+}
+
+void MainWindow::openHandedOverFile(const Glib::RefPtr<Gio::File>& file) {
+  if (const auto url = addressOf(file)) state_->openHandedOverAddress(*url);
+}
+
+void MainWindow::presentMainWindow() {
+  // The window that asks is the one to raise: of Velmora's windows only the
+  // main window is neither a panel nor a dialog.
+  present();
+}
+
+bool MainWindow::closeRequested() {
+  if (recorder_.isRecording()) {
+    confirmCloseOnceRecordingFinished();
+    return true;
+  }
+  confirmClose();
+  return false;
+}
+
+void MainWindow::confirmCloseOnceRecordingFinished() {
+  if (waitingForRecording_) return;
+  waitingForRecording_ = true;
+  recorder_.stopRecording();
+  const auto confirm = [this, token = lifetime_.token()] {
+    if (token) confirmClose();
+  };
+  recorderStateConnection_ = recorder_.state.bind([confirm](PlayerRecordingState state) {
+    if (state == PlayerRecordingState::idle) Scheduler::main().post(confirm);
+  });
+  finishWaitJob_ = Scheduler::main().schedule(recordingFinishWait, confirm);
+}
+
+void MainWindow::confirmClose() {
+  if (isCloseConfirmed_) return;
+  isCloseConfirmed_ = true;
+  recorderStateConnection_ = {};
+  finishWaitJob_.cancel();
+  closeConfirmed_.emit();
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <giomm/file.h>
+#include <gtkmm/applicationwindow.h>
+#include <gtkmm/box.h>
+#include <gtkmm/droptarget.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/revealer.h>
+
+#include "V3E8Vadazoz/ui/SnifferWindowController.h"
+#include "playback/FaceSource.h"
+#include "playback/LocalM3UStore.h"
+#include "playback/PlayerModel.h"
+#include "recording/MainWindowCaptureProvider.h"
+#include "recording/PlayerRecordingController.h"
+#include "recording/RecordingPanelWindow.h"
+#include "recording/SaveRecordingDialog.h"
+#include "surface/MpvVideoArea.h"
+#include "surface/PlayerSurface.h"
+#include "window/MainWindowState.h"
+#include "window/ModalPresenter.h"
+#include "window/RecordingAlerts.h"
+#include "window/SnifferWindowFinder.h"
+#include "window/WindowPort.h"
+
+// Velmora's main window: the sidebar column (sliding in from the left) beside
+// the player column, the toast over both, file drops, and the player keys.
+// It owns the window's state, its screen recorder and the stream finder's
+// controller for its whole life; the views only bind to the state and hand
+// input to it.
+//
+// Main thread only. The model, the video area, the face source and the store
+// must outlive the window.
+class MainWindow final : public Gtk::ApplicationWindow, private WindowPort {
+public:
+  struct Services {
+    PlayerModel& model;
+    MpvVideoArea& videoArea;
+    FaceSource& faces;
+    LocalM3UStore& localM3UStore = LocalM3UStore::shared();
+  };
+
+  static constexpr int sidebarWidth = 245;
+  static constexpr int minimumContentWidth = 520;
+  static constexpr int minimumContentHeight = 360;
+  static constexpr int toastTopMargin = 14;
+  // The longest a close waits for a running recording to be finished.
+  static constexpr std::chrono::seconds recordingFinishWait{5};
+
+  explicit MainWindow(Services services);
+  ~MainWindow() override;
+
+  MainWindowState& state() { return *state_; }
+  PlayerRecordingController& recorder() { return recorder_; }
+  SaveRecordingDialog& saveRecordingDialog() { return saveRecordingDialog_; }
+  RecordingPanelWindow& recordingPanel() { return recordingPanel_; }
+  SnifferWindowController& snifferWindowController() { return snifferWindowController_; }
+  RecordingAlerts& recordingAlerts() { return recordingAlerts_; }
+  ModalPresenter& modals() { return modals_; }
+
+  // Emitted once when a close of the window goes through: at once, or, when
+  // a recording runs, once its file is finished (a file without its index
+  // would not play) or recordingFinishWait after the close, whichever comes
+  // first. The window stays up meanwhile; the application ends on this.
+  sigc::signal<void()>& signalCloseConfirmed() { return closeConfirmed_; }
+
+  // An address the system handed to the application; it plays at once.
+  void openHandedOverFile(const Glib::RefPtr<Gio::File>& file);
+
+  // The pieces of the layout, for the app and for tests.
+  Gtk::Widget& content() { return *root_; }
+  PlayerSurface& playerSurface() { return *surface_; }
+  Gtk::Revealer& sidebarRevealer() { return *sidebarRevealer_; }
+  Gtk::Box& sidebarColumn() { return *sidebarColumn_; }
+  // The control bar goes below the player area, as this box's second child.
+  Gtk::Box& playerColumn() { return *playerColumn_; }
+  Gtk::Revealer& toastRevealer() { return *toastRevealer_; }
+  Gtk::Label& toastLabel() { return *toastLabel_; }
+  const Glib::RefPtr<Gtk::DropTarget>& fileDropTarget() const { return fileDrop_; }
+
+  // The address of a file as the player takes it; nothing for a file that
+  // names no address.
+  static std::optional<Url> addressOf(const Glib::RefPtr<Gio::File>& file);
+
+private:
+  void buildLayout();
+  void bindState();
+  bool fileDropped(const Glib::ValueBase& value);
+  void showToast(const std::optional<std::string>& message);
+  void updateSidebarColumn();
+  bool closeRequested();
+  void confirmCloseOnceRecordingFinished();
+  void confirmClose();
+
+  // WindowPort
+  void presentMainWindow() override;
+
+  PlayerModel& model_;
+  MainWindowCaptureProvider captureProvider_;
+  SaveRecordingDialog saveRecordingDialog_;
+  RecordingPanelWindow recordingPanel_;
+  PlayerRecordingController recorder_;
+  // Its panel is destroyed with it and never calls the handler it keeps,
+  // which calls into the state, on the way.
+  SnifferWindowController snifferWindowController_;
+  SnifferWindowFinder snifferWindowFinder_;
+  std::unique_ptr<MainWindowState> state_;
+  RecordingAlerts recordingAlerts_;
+  // After what its modals show: it takes the one that is up down as it goes.
+  ModalPresenter modals_;
+
+  Gtk::Overlay* root_ = nullptr;
+  Gtk::Revealer* sidebarRevealer_ = nullptr;
+  Gtk::Box* sidebarColumn_ = nullptr;
+  Gtk::Box* playerColumn_ = nullptr;
+  Gtk::Overlay* playerArea_ = nullptr;
+  PlayerSurface* surface_ = nullptr;
+  Gtk::Revealer* toastRevealer_ = nullptr;
+  Gtk::Label* toastLabel_ = nullptr;
+  Glib::RefPtr<Gtk::DropTarget> fileDrop_;
+  std::vector<ScopedConnection> connections_;
+  // While a close waits for the recording to be finished.
+  ScopedConnection recorderStateConnection_;
+  Scheduler::Job finishWaitJob_;
+  bool waitingForRecording_ = false;
+  bool isCloseConfirmed_ = false;
+  sigc::signal<void()> closeConfirmed_;
+  Lifetime lifetime_;
+};

@@ -1,0 +1,119 @@
+#include "window/MainWindowState.h"
+
+#include "platform/Text.h"
+
+MainWindowState::MainWindowState(Services services)
+    : ObservableObject(services.scheduler),
+      model(services.model),
+      recorder(services.recorder),
+      snifferWindowController(services.snifferWindowController),
+      localM3UStore(services.localM3UStore),
+      window_(services.window),
+      scheduler_(services.scheduler),
+      lastTitle_(model.title.get()),
+      lastPlaylist_(model.playlist.get()),
+      lastIsPlaying_(model.isPlaying.get()),
+      lastRecorderState_(recorder.state.get()) {
+  connections_.emplace_back(
+      showSidebar.signalChanged().connect([this](bool, bool shown) { sidebarDidChange(shown); }));
+  connections_.emplace_back(model.signalObjectDidChange().connect([this] { modelDidChange(); }));
+  connections_.emplace_back(recorder.signalObjectDidChange().connect([this] { recorderDidChange(); }));
+  openLocalM3UTabObserver_ = services.notifications.addObserver(
+      NotificationName::openLocalM3UTab, [this](const Notification&) { openLocalM3UTab(); });
+}
+
+MainWindowState::~MainWindowState() = default;
+
+void MainWindowState::toggleSidebarFromButton() { setShowSidebar(!showSidebar.get(), Transition::standard()); }
+
+void MainWindowState::selectDisplayMode(PortraitDisplayMode mode) {
+  portraitMode.set(mode);
+  if (mode != PortraitDisplayMode::normal) setShowSidebar(false, Transition::sideEffect());
+}
+
+void MainWindowState::openStreamFinder() {
+  if (model.isPlaying.get()) model.togglePlayback();
+  snifferWindowController.show([this](const Url& url, const std::optional<std::string>& name) {
+    finderOpenStream(url, name);
+  });
+}
+
+std::string MainWindowState::finderStreamTitle(const Url& url, const std::optional<std::string>& name) {
+  if (name) {
+    const std::string_view trimmed = Text::trimmedWhitespaceAndNewlines(*name);
+    if (!trimmed.empty()) return std::string(trimmed);
+  }
+  // The address type hands the component decoded once; a name that was
+  // escaped twice over ("My%2520Show") reads right only after a second pass.
+  std::string component = url.lastPathComponent();
+  if (component.find('%') == std::string::npos) return component;
+  auto decodedAgain = Text::percentDecoded(component);
+  return decodedAgain ? std::move(*decodedAgain) : component;
+}
+
+void MainWindowState::finderOpenStream(const Url& url, const std::optional<std::string>& name) {
+  model.play(url, finderStreamTitle(url, name), LiveStream::yes);
+}
+
+void MainWindowState::playDroppedFile(const Url& url) { model.play(url, url.lastPathComponent(), LiveStream::no); }
+
+void MainWindowState::openHandedOverAddress(const Url& url) {
+  model.play(url, url.lastPathComponent(), LiveStream::no);
+}
+
+void MainWindowState::setShowSidebar(bool shown, Transition transition) {
+  if (shown == showSidebar.get()) return;
+  sidebarTransition_ = transition;
+  showSidebar.set(shown);
+}
+
+void MainWindowState::sidebarDidChange(bool shown) {
+  if (shown && selectedSidebarSection.get() == PlayerSidebarSection::network) {
+    // Not kept and never cancelled: a close within the delay is seen when it
+    // runs, and a section chosen meanwhile does not matter to it.
+    scheduler_
+        .schedule(addressFocusDelay,
+                  [this, token = lifetime_.token()] {
+                    if (!token) return;
+                    if (showSidebar.get()) isStreamAddressFocused.set(true);
+                  })
+        .detach();
+  } else {
+    isStreamAddressFocused.set(false);
+  }
+  showMovieName.set(false);
+}
+
+void MainWindowState::modelDidChange() {
+  if (model.title.get() != lastTitle_) {
+    lastTitle_ = model.title.get();
+    titleChanged_.emit(lastTitle_);
+  }
+  if (!(model.playlist.get() == lastPlaylist_)) {
+    lastPlaylist_ = model.playlist.get();
+    feedChannelList(lastPlaylist_);
+  }
+  if (model.isPlaying.get() != lastIsPlaying_) {
+    lastIsPlaying_ = model.isPlaying.get();
+    playingChanged_.emit(lastIsPlaying_);
+  }
+}
+
+void MainWindowState::recorderDidChange() {
+  if (recorder.state.get() == lastRecorderState_) return;
+  lastRecorderState_ = recorder.state.get();
+  recorderStateChanged_.emit(lastRecorderState_);
+}
+
+void MainWindowState::feedChannelList(const ImmutableList<PlaylistEntry>& list) {
+  // A list published while another panel is shown reaches no list at all.
+  if (selectedSidebarSection.get() == PlayerSidebarSection::network) networkPlaylist.set(list);
+}
+
+void MainWindowState::openLocalM3UTab() {
+  // The section first, so that the sidebar's reaction sees the saved links
+  // and takes the focus from the address field.
+  selectedSidebarSection.set(PlayerSidebarSection::localM3U);
+  setShowSidebar(true, Transition::standard());
+  window_.presentMainWindow();
+}

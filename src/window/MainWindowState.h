@@ -1,0 +1,152 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <sigc++/sigc++.h>
+
+#include "platform/ImmutableList.h"
+#include "platform/Lifetime.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Published.h"
+#include "platform/Scheduler.h"
+#include "platform/ScopedConnection.h"
+#include "playback/LocalM3UStore.h"
+#include "playback/PlayerModel.h"
+#include "playback/PlaylistEntry.h"
+#include "playback/PortraitDisplayMode.h"
+#include "recording/PlayerRecordingController.h"
+#include "window/PlayerControlBarHost.h"
+#include "window/PlayerSidebarSection.h"
+#include "window/StreamFinderPort.h"
+#include "window/Transition.h"
+#include "window/WindowPort.h"
+
+// Everything the main window shows and decides, without a widget: the model,
+// the recorder, the stream finder and the saved links it works with, and its
+// own view state, each a published value the views bind to. The window's
+// reactions to changes run here, on real changes only and never for a
+// starting value, in a fixed order:
+//   1. the sidebar flag (at once, inside the change that sets it),
+//   2. the model's title, its playlist, then its playing flag, and
+//   3. the recorder's state,
+// the last two once per main-loop turn, from the objects' coalesced change
+// notice, so that a half-done operation of the model is never acted on.
+//
+// Main thread only. Every service must outlive the state; the handler given
+// to the stream finder calls into the state and so must not run after it.
+class MainWindowState final : public ObservableObject, public PlayerControlBarHost {
+public:
+  struct Services {
+    PlayerModel& model;
+    PlayerRecordingController& recorder;
+    StreamFinderPort& snifferWindowController;
+    LocalM3UStore& localM3UStore;
+    WindowPort& window;
+    NotificationCenter& notifications = NotificationCenter::defaultCenter();
+    Scheduler& scheduler = Scheduler::main();
+  };
+
+  // How long after the sidebar opens on the Network panel its address field
+  // takes the keyboard focus.
+  static constexpr Scheduler::Duration addressFocusDelay{180};
+
+  explicit MainWindowState(Services services);
+  ~MainWindowState() override;
+
+  // ---- the window's objects ----
+  PlayerModel& model;
+  PlayerRecordingController& recorder;
+  StreamFinderPort& snifferWindowController;
+  LocalM3UStore& localM3UStore;
+
+  // ---- view state ----
+  // The sidebar column is wanted; it shows only outside full screen.
+  Published<bool> showSidebar{*this, false};
+  Published<std::optional<PlayerSidebarSection>> selectedSidebarSection{*this, PlayerSidebarSection::network};
+  // The Network panel's channel list: the model's list as it was when last
+  // taken while the Network panel was selected.
+  Published<ImmutableList<PlaylistEntry>> networkPlaylist{*this, {}};
+  Published<bool> isAddingNewLocalEntry{*this, false};
+  Published<std::optional<PlaylistEntry>> editingLocalEntry{*this, std::nullopt};
+  Published<std::optional<PlaylistEntry>> deletingLocalEntry{*this, std::nullopt};
+  Published<bool> confirmingLocalClear{*this, false};
+  Published<std::string> address{*this, {}};
+  Published<std::string> channelSearch{*this, {}};
+  Published<std::optional<std::string>> selectedCountryCode{*this, std::nullopt};
+  Published<std::optional<std::string>> selectedCategory{*this, std::nullopt};
+  // The main window is in, or is entering, full screen.
+  Published<bool> isFullScreen{*this, false};
+  Published<bool> fullScreenControlsVisible{*this, false};
+  Scheduler::Job controlsHideTask;
+  Scheduler::Job cursorHideTask;
+  Published<bool> showMovieName{*this, false};
+  Published<std::string> movieName{*this, {}};
+  Scheduler::Job autoOpenTask;
+  Published<bool> movieNameToggleHovered{*this, false};
+  Published<PortraitDisplayMode> portraitMode{*this, PortraitDisplayMode::normal};
+  // ---- focus state ----
+  // The Network panel's address field has the keyboard focus.
+  Published<bool> isStreamAddressFocused{*this, false};
+
+  // The pace of the last change of showSidebar.
+  Transition sidebarTransition() const { return sidebarTransition_; }
+  // Whether the sidebar column is on screen.
+  bool sidebarColumnShown() const { return showSidebar.get() && !isFullScreen.get(); }
+
+  // ---- PlayerControlBarHost ----
+  Published<bool>& sidebarShown() override { return showSidebar; }
+  Published<PortraitDisplayMode>& displayMode() override { return portraitMode; }
+  void toggleSidebarFromButton() override;
+  void selectDisplayMode(PortraitDisplayMode mode) override;
+
+  // ---- user intents and what the system hands over ----
+  // The stream-finder button: pauses what plays, then brings the finder
+  // forward with finderOpenStream as its handler.
+  void openStreamFinder();
+  // A stream chosen in the finder plays live, titled by its trimmed name,
+  // else by its decoded file name.
+  void finderOpenStream(const Url& url, const std::optional<std::string>& name);
+  // A file dropped on the window, or an address the system handed to the
+  // application: it plays at once, named after its file name.
+  void playDroppedFile(const Url& url);
+  void openHandedOverAddress(const Url& url);
+
+  // The title of a stream from the finder: `name` trimmed of white space and
+  // line breaks when that leaves text; else the address's last path
+  // component decoded once more, or as it is when that second decoding
+  // fails.
+  static std::string finderStreamTitle(const Url& url, const std::optional<std::string>& name);
+
+  // ---- what the window's reactions tell the views ----
+  // The model's title changed (the window's title follows it).
+  sigc::signal<void(const std::string&)>& signalTitleChanged() { return titleChanged_; }
+  sigc::signal<void(bool)>& signalPlayingChanged() { return playingChanged_; }
+  sigc::signal<void(PlayerRecordingState)>& signalRecorderStateChanged() { return recorderStateChanged_; }
+
+private:
+  void setShowSidebar(bool shown, Transition transition);
+  void sidebarDidChange(bool shown);
+  void modelDidChange();
+  void recorderDidChange();
+  void feedChannelList(const ImmutableList<PlaylistEntry>& list);
+  void openLocalM3UTab();
+
+  WindowPort& window_;
+  Scheduler& scheduler_;
+  Transition sidebarTransition_ = Transition::standard();
+
+  // What the reactions last saw of the model and the recorder: the model
+  // marks itself changed also for fields that end a turn as they began it.
+  std::string lastTitle_;
+  ImmutableList<PlaylistEntry> lastPlaylist_;
+  bool lastIsPlaying_;
+  PlayerRecordingState lastRecorderState_;
+
+  std::vector<ScopedConnection> connections_;
+  NotificationCenter::Token openLocalM3UTabObserver_;
+  sigc::signal<void(const std::string&)> titleChanged_;
+  sigc::signal<void(bool)> playingChanged_;
+  sigc::signal<void(PlayerRecordingState)> recorderStateChanged_;
+  Lifetime lifetime_;
+};

@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <gdk/gdk.h>
+#include <gio/gio.h>
+#include <graphene.h>
+#include <gtk/gtk.h>
+#include <gtkmm/button.h>
+#include <gtkmm/messagedialog.h>
+#include <gtkmm/window.h>
+
+#include "platform/GLibPtr.h"
+#include "platform/GObjectPtr.h"
+#include "platform/MpvMediaPlayer.h"
+#include "platform/NotificationCenter.h"
+#include "platform/SoupHttpClient.h"
+#include "platform/UserDefaults.h"
+#include "playback/LocalM3UStore.h"
+#include "playback/PlayerModel.h"
+#include "support/MainLoop.h"
+#include "support/ScriptedFileChooser.h"
+#include "support/TemporaryDirectory.h"
+#include "support/gtk/GtkTestEnvironment.h"
+#include "support/gtk/WindowManager.h"
+#include "window/MainWindow.h"
+#include "window/PlayerKeyboardMonitor.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct NoFaces final : FaceSource {
+  void findFaces(Completion completion) override { completion(std::nullopt); }
+};
+
+// Whether `widget` is `ancestor` or lies inside it.
+bool isInside(Gtk::Widget* widget, Gtk::Widget& ancestor) {
+  for (; widget; widget = widget->get_parent()) {
+    if (widget == &ancestor) return true;
+  }
+  return false;
+}
+
+// What GTK hands a drop target for G_TYPE_FILE when `uriList` is dropped:
+// the same deserializer a real drop goes through.
+GValue droppedFiles(const std::string& uriList) {
+  GBytesPtr bytes(g_bytes_new(uriList.data(), uriList.size()));
+  auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+  struct Answer {
+    bool done = false;
+    GValue value = G_VALUE_INIT;
+  } answer;
+  gdk_content_deserialize_async(
+      stream.get(), "text/uri-list", G_TYPE_FILE, G_PRIORITY_DEFAULT, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        auto* answer = static_cast<Answer*>(data);
+        GErrorOwner error;
+        gdk_content_deserialize_finish(result, &answer->value, error.out());
+        answer->done = true;
+      },
+      &answer);
+  EXPECT_TRUE(runMainLoopUntil([&] { return answer.done; }));
+  return answer.value;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+  MainWindowTest() {
+    if (WindowManager::displayIsX11()) WindowManager::shared();
+    window.set_application(application);
+    window.set_default_size(900, 500);
+    window.present();
+    runMainLoopUntil([&] { return window.playerSurface().get_width() > 0; });
+  }
+  ~MainWindowTest() override { window.destroy(); }
+
+  // Lets the window follow the state and its revealers finish.
+  void settle() { runMainLoopUntil([] { return false; }, 400ms); }
+
+  Glib::RefPtr<Gtk::Application> application = gtkTestApplication();
+  TemporaryDirectory directory;
+  MpvMediaPlayer player{MpvMediaPlayer::Options{"libmpv", "null"}};
+  SoupHttpClient http;
+  ScriptedFileChooser chooser;
+  PlayerModel model{{player, http, chooser, Scheduler::main()}};
+  NoFaces faces;
+  MpvVideoArea videoArea{player};
+  UserDefaults defaults{directory.path() / "defaults.json"};
+  LocalM3UStore store{defaults};
+  MainWindow window{{model, videoArea, faces, store}};
+};
+
+}  // namespace
+
+TEST_F(MainWindowTest, TheToastIsCentredOverTheWholeContentAndTakesNoClicks) {
+  window.state().toggleSidebarFromButton();
+  model.showToast("Volume <b>80%</b> _now", 30'000'000'000ULL);
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    return window.sidebarRevealer().get_child_revealed() && window.toastRevealer().get_child_revealed();
+  }));
+  settle();
+
+  auto& content = window.content();
+  EXPECT_EQ(window.sidebarColumn().get_width(), MainWindow::sidebarWidth);
+  graphene_rect_t column;
+  ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(window.playerColumn().gobj()), content.gobj(), &column));
+  EXPECT_GT(column.origin.x, MainWindow::sidebarWidth - 1) << "the player column lies beside the sidebar";
+
+  graphene_rect_t toast;
+  ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(window.toastLabel().gobj()), content.gobj(), &toast));
+  const double centre = toast.origin.x + toast.size.width / 2;
+  EXPECT_NEAR(centre, content.get_width() / 2.0, 1.0) << "centred over both columns, not the player column";
+  EXPECT_NEAR(toast.origin.y, MainWindow::toastTopMargin, 1.0);
+  EXPECT_GE(toast.size.height, 30);
+  EXPECT_EQ(window.toastLabel().get_text(), "Volume <b>80%</b> _now") << "shown as plain text";
+  EXPECT_EQ(window.toastLabel().get_label(), "Volume <b>80%</b> _now");
+  EXPECT_TRUE(window.toastLabel().has_css_class("velmora-toast-shown")) << "faded in";
+
+  Gtk::Widget* picked = content.pick(centre, toast.origin.y + toast.size.height / 2, Gtk::PickFlags::DEFAULT);
+  ASSERT_NE(picked, nullptr);
+  EXPECT_FALSE(isInside(picked, window.toastRevealer())) << "a click on the toast reaches what lies beneath";
+
+  model.showToast("", 0);
+  ASSERT_TRUE(runMainLoopUntil([&] { return !window.toastRevealer().get_child_revealed(); }));
+  EXPECT_FALSE(window.toastLabel().has_css_class("velmora-toast-shown"));
+}
+
+TEST_F(MainWindowTest, TheSidebarColumnFollowsTheStateAtItsPace) {
+  EXPECT_FALSE(window.sidebarRevealer().get_reveal_child());
+  window.state().toggleSidebarFromButton();
+  EXPECT_TRUE(window.sidebarRevealer().get_reveal_child());
+  EXPECT_EQ(window.sidebarRevealer().get_transition_duration(), 180u);
+  window.state().selectDisplayMode(PortraitDisplayMode::fill);
+  EXPECT_FALSE(window.sidebarRevealer().get_reveal_child());
+  EXPECT_EQ(window.sidebarRevealer().get_transition_duration(), 160u);
+
+  window.state().toggleSidebarFromButton();
+  window.state().isFullScreen.set(true);
+  EXPECT_FALSE(window.sidebarRevealer().get_reveal_child()) << "no sidebar column in full screen";
+  window.state().isFullScreen.set(false);
+  EXPECT_TRUE(window.sidebarRevealer().get_reveal_child());
+}
+
+TEST_F(MainWindowTest, ADropOfTwoFilesPlaysOnlyTheFirst) {
+  const auto first = directory.path() / "First Clip.mp4";
+  const auto second = directory.path() / "Second.mp4";
+  GValue value = droppedFiles(Url::fromFilePath(first.string())->absoluteString() + "\r\n" +
+                              Url::fromFilePath(second.string())->absoluteString() + "\r\n");
+  ASSERT_TRUE(G_VALUE_HOLDS(&value, G_TYPE_FILE));
+
+  gboolean accepted = FALSE;
+  g_signal_emit_by_name(window.fileDropTarget()->gobj(), "drop", &value, 20.0, 20.0, &accepted);
+  g_value_unset(&value);
+  EXPECT_TRUE(accepted);
+  EXPECT_EQ(model.currentURL.get(), Url::fromFilePath(first.string()));
+  EXPECT_EQ(model.title.get(), "First Clip.mp4");
+  EXPECT_FALSE(model.isLiveStream.get());
+}
+
+TEST_F(MainWindowTest, ADropThatHoldsNoFileIsRefusedAndShowsNothing) {
+  GValue value = G_VALUE_INIT;
+  g_value_init(&value, G_TYPE_STRING);
+  g_value_set_string(&value, "file:///tmp/clip.mp4");
+  gboolean accepted = TRUE;
+  g_signal_emit_by_name(window.fileDropTarget()->gobj(), "drop", &value, 20.0, 20.0, &accepted);
+  g_value_unset(&value);
+  EXPECT_FALSE(accepted);
+  EXPECT_FALSE(model.currentURL.get());
+  EXPECT_FALSE(model.toastMessage.get());
+}
+
+TEST_F(MainWindowTest, AFileHandedOverPlaysAtOnceAndTheTitleFollowsTheModel) {
+  const auto clip = directory.path() / "Handed Over.mp4";
+  window.openHandedOverFile(Gio::File::create_for_path(clip.string()));
+  EXPECT_EQ(model.currentURL.get(), Url::fromFilePath(clip.string()));
+  ASSERT_TRUE(runMainLoopUntil([&] { return window.get_title() == "Handed Over.mp4"; }));
+}
+
+TEST_F(MainWindowTest, StartUpInstallsThePlayerKeysOnceAndMakesNoFinderPanel) {
+  EXPECT_EQ(window.snifferWindowController().panel(), nullptr);
+  int keyControllers = 0;
+  const auto controllers = GObjectPtr<GListModel>::adopt(gtk_widget_observe_controllers(GTK_WIDGET(window.gobj())));
+  for (guint index = 0; index < g_list_model_get_n_items(controllers.get()); ++index) {
+    const auto controller =
+        GObjectPtr<GtkEventController>::adopt(GTK_EVENT_CONTROLLER(g_list_model_get_item(controllers.get(), index)));
+    const char* name = gtk_event_controller_get_name(controller.get());
+    if (name && std::string_view(name) == PlayerKeyboardMonitor::keyControllerName) ++keyControllers;
+  }
+  EXPECT_EQ(keyControllers, 1);
+}
+
+TEST_F(MainWindowTest, ACloseWithoutARecordingGoesThroughAtOnce) {
+  int confirmed = 0;
+  ScopedConnection counter = window.signalCloseConfirmed().connect([&] { ++confirmed; });
+  window.close();
+  EXPECT_EQ(confirmed, 1);
+}
+
+TEST_F(MainWindowTest, TheRecordingAlertsComeOneAtATimeAsPlainTextAndClearTheirValuesHoweverClosed) {
+  auto& recorder = window.recorder();
+  auto& alerts = window.recordingAlerts();
+  const auto saved = directory.path() / "Velmora <b>Normal</b> Recording.mp4";
+  recorder.lastSavedURL.set(saved);
+  recorder.errorMessage.set("No video frames were captured. <i>&amp;</i>");
+  ASSERT_TRUE(runMainLoopUntil([&] { return alerts.shownAlert() != nullptr; }));
+
+  Gtk::MessageDialog* alert = alerts.shownAlert();
+  EXPECT_EQ(alert->property_text().get_value(), "Recording Error") << "the error comes first";
+  EXPECT_EQ(alert->property_secondary_text().get_value(), "No video frames were captured. <i>&amp;</i>");
+  EXPECT_FALSE(alert->property_use_markup().get_value());
+  EXPECT_FALSE(alert->property_secondary_use_markup().get_value());
+  EXPECT_EQ(alert->get_transient_for(), &window);
+  auto* ok = dynamic_cast<Gtk::Button*>(alert->get_widget_for_response(Gtk::ResponseType::OK));
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ(ok->get_label(), "OK");
+  EXPECT_EQ(alert->get_widget_for_response(RecordingAlerts::showInFolderResponse), nullptr);
+
+  // Closed as a window: the message is cleared all the same, and the saved
+  // alert takes its turn.
+  alert->close();
+  EXPECT_FALSE(recorder.errorMessage.get());
+  ASSERT_TRUE(runMainLoopUntil([&] { return alerts.shownAlert() && alerts.shownAlert() != alert; }));
+  alert = alerts.shownAlert();
+  EXPECT_EQ(alert->property_text().get_value(), "Recording Saved");
+  EXPECT_EQ(std::string(alert->property_secondary_text().get_value()), saved.string()) << "a path, not an address";
+  auto* show = dynamic_cast<Gtk::Button*>(alert->get_widget_for_response(RecordingAlerts::showInFolderResponse));
+  ASSERT_NE(show, nullptr);
+  EXPECT_EQ(show->get_label(), "Show in Folder");
+  auto* cancel = dynamic_cast<Gtk::Button*>(alert->get_widget_for_response(Gtk::ResponseType::CANCEL));
+  ASSERT_NE(cancel, nullptr);
+  EXPECT_EQ(cancel->get_label(), "OK");
+  alert->response(Gtk::ResponseType::CANCEL);
+  EXPECT_FALSE(recorder.lastSavedURL.get());
+  runMainLoopUntil([] { return false; }, 100ms);
+  EXPECT_EQ(alerts.shownAlert(), nullptr);
+
+  // Cleared elsewhere while up: taken down.
+  recorder.errorMessage.set("The player surface is not available.");
+  ASSERT_TRUE(runMainLoopUntil([&] { return alerts.shownAlert() != nullptr; }));
+  recorder.errorMessage.set(std::nullopt);
+  ASSERT_TRUE(runMainLoopUntil([&] { return alerts.shownAlert() == nullptr; }));
+  EXPECT_FALSE(window.modals().shownModal());
+}
+
+TEST_F(MainWindowTest, AskingForTheSavedLinksOpensTheSidebarOnThemInThisWindow) {
+  NotificationCenter::defaultCenter().post(NotificationName::openLocalM3UTab);
+  EXPECT_EQ(window.state().selectedSidebarSection.get(), PlayerSidebarSection::localM3U);
+  EXPECT_TRUE(window.sidebarRevealer().get_reveal_child());
+  EXPECT_EQ(window.sidebarRevealer().get_transition_duration(), 180u);
+  ASSERT_TRUE(runMainLoopUntil([&] { return window.sidebarRevealer().get_child_revealed(); }));
+  EXPECT_TRUE(window.is_visible());
+}
