@@ -1,44 +1,31 @@
 #include "surface/FaceDetectionThread.h"
 
-#include <exception>
-#include <system_error>
+#include <memory>
 #include <utility>
 
-#include <opencv2/core.hpp>
-#include <opencv2/imgproc.hpp>
-#include <opencv2/objdetect.hpp>
+#include <glib.h>
+#include <gmodule.h>
 
 #include "platform/Scheduler.h"
+#include "surface/FaceEngine.h"
 
 namespace {
 
-// Faces are looked for in a picture at most this wide: plenty for faces worth
-// following, and a 1080p frame is searched in a tenth of the time.
-constexpr int searchWidth = 640;
-
-// Runs on the worker thread. Faces normalised to the frame, in detector order.
-std::vector<FaceBox> findFaces(cv::CascadeClassifier& cascade, VideoFrame& frame) {
-  const cv::Mat picture(frame.height, frame.width, CV_8UC4, frame.pixels.data(), static_cast<std::size_t>(frame.stride));
-  cv::Mat grey;
-  cv::cvtColor(picture, grey, cv::COLOR_BGRA2GRAY);
-  if (grey.cols > searchWidth) {
-    cv::Mat smaller;
-    const double scale = static_cast<double>(searchWidth) / grey.cols;
-    cv::resize(grey, smaller, cv::Size(), scale, scale, cv::INTER_AREA);
-    grey = smaller;
-  }
-  std::vector<cv::Rect> found;
-  // Six neighbours rather than OpenCV's three: the default cascade sees faces
-  // in busy patterns, and a missed face costs less than a pan to nowhere.
-  cascade.detectMultiScale(grey, found, 1.1, 6, 0, cv::Size(32, 32));
-  std::vector<FaceBox> faces;
-  faces.reserve(found.size());
-  const double width = grey.cols;
-  const double height = grey.rows;
-  for (const cv::Rect& box : found) {
-    faces.push_back({box.x / width, box.y / height, box.width / width, box.height / height});
-  }
-  return faces;
+// The module's entry point, looked up once on the first detection; null
+// when the module cannot be loaded, which is said once. Any thread.
+FaceEngine::CreateDetector detectorFactory() {
+  static const FaceEngine::CreateDetector factory = []() -> FaceEngine::CreateDetector {
+    GModule* module = g_module_open(VELMORA_FACE_ENGINE_MODULE, G_MODULE_BIND_LOCAL);
+    gpointer symbol = nullptr;
+    if (!module || !g_module_symbol(module, FaceEngine::createDetectorSymbol, &symbol) || !symbol) {
+      g_warning("Faces cannot be followed: %s", g_module_error());
+      return nullptr;
+    }
+    // OpenCV keeps threads and registrations of its own for the process.
+    g_module_make_resident(module);
+    return reinterpret_cast<FaceEngine::CreateDetector>(symbol);
+  }();
+  return factory;
 }
 
 }  // namespace
@@ -76,13 +63,8 @@ void FaceDetectionThread::answer(Job& job, std::optional<std::vector<FaceBox>> f
 }
 
 void FaceDetectionThread::runOnWorker() {
-  // This thread already keeps the search off the main thread, and a look has
-  // a whole tick to answer: OpenCV's pool would only add the cost of waking
-  // a dozen threads to the same work (about a fifth more CPU time a look).
-  // The setting is OpenCV's, for the process; nothing else here uses OpenCV.
-  cv::setNumThreads(1);
-  cv::CascadeClassifier cascade;
-  bool cascadeTried = false;
+  std::unique_ptr<FaceEngine::Detector> detector;
+  bool detectorTried = false;
   for (;;) {
     Job job;
     {
@@ -92,26 +74,11 @@ void FaceDetectionThread::runOnWorker() {
       job = std::move(*waiting_);
       waiting_.reset();
     }
-    if (!cascadeTried) {
-      cascadeTried = true;
-      // OpenCV logs a missing file as an error; a missing cascade is only "no faces".
-      std::error_code error;
-      if (std::filesystem::is_regular_file(cascadeFile_, error)) {
-        try {
-          cascade.load(cascadeFile_.string());
-        } catch (const cv::Exception&) {
-          // A broken file is a missing cascade: no faces from here on.
-        }
-      }
+    if (!detectorTried) {
+      detectorTried = true;
+      // A missing or broken cascade, or no module, is only "no faces".
+      if (const auto create = detectorFactory()) detector.reset(create(cascadeFile_.c_str()));
     }
-    std::vector<FaceBox> faces;
-    if (!cascade.empty()) {
-      try {
-        faces = findFaces(cascade, job.frame);
-      } catch (const std::exception&) {
-        // A failed detection counts as no faces.
-      }
-    }
-    answer(job, std::move(faces));
+    answer(job, detector ? detector->findFaces(job.frame) : std::vector<FaceBox>{});
   }
 }

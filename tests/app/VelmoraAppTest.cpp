@@ -152,20 +152,24 @@ TEST_F(VelmoraAppTest, TheApplicationInstallsItsStyleAtStartUp) {
   EXPECT_TRUE(symbolFound) << "the placeholder's own symbol is found";
 }
 
-// A launch that plays a file pays for no web engine: WebKit is only loaded
-// with the first web view.
-TEST_F(VelmoraAppTest, AFileOnTheCommandLinePlaysInTheWindowWithoutLoadingWebKit) {
+// A launch that plays a file pays for no web engine and no face finding:
+// WebKit is loaded with the first web view, OpenCV with the first picture
+// searched for faces.
+TEST_F(VelmoraAppTest, AFileOnTheCommandLinePlaysInTheWindowWithoutLoadingWebKitOrOpenCv) {
   VelmoraApp app(testOptions());
   bool webKitLoaded = true;
+  bool openCvLoaded = true;
   const int status = runApp(app, {clip.string()}, [&] {
     if (app.model()->currentTime.get() <= 0.3) return false;
     std::ifstream maps("/proc/self/maps");
     const std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
     webKitLoaded = mapped.find("libwebkitgtk") != std::string::npos;
+    openCvLoaded = mapped.find("libopencv") != std::string::npos;
     return true;
   });
   EXPECT_EQ(status, 0);
   EXPECT_FALSE(webKitLoaded);
+  EXPECT_FALSE(openCvLoaded);
 }
 
 TEST_F(VelmoraAppTest, ASecondLaunchHandsItsFileToTheRunningWindow) {
