@@ -13,110 +13,14 @@
 #include "recording/PlayerRecordingController.h"
 #include "support/ManualScheduler.h"
 #include "support/MediaProbe.h"
+#include "support/ScriptedRecordingPorts.h"
 #include "support/TemporaryDirectory.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int frameSide = 64;
-constexpr std::int64_t frameInterval = 33'333;
-
-// A capture that delivers what the test hands it, and counts its stops in
-// `stopCount`, which outlives it.
-class ScriptedCapture final : public RecordingCapture {
-public:
-  explicit ScriptedCapture(int& stopCount) : stopCount_(stopCount) {}
-
-  void start(Handlers handlers) override { handlers_ = std::move(handlers); }
-  void stop() override { ++stopCount_; }
-
-  void deliverFrames(int count) {
-    for (int index = 0; index < count; ++index) {
-      CapturedVideoFrame frame;
-      frame.width = frameSide;
-      frame.height = frameSide;
-      frame.stride = frameSide * 4;
-      frame.pixels.assign(frame.stride * frameSide, 200);
-      frame.time = nextTime_;
-      nextTime_ += frameInterval;
-      handlers_.onVideo(std::move(frame));
-    }
-  }
-  void fail(const std::string& message) { handlers_.onError({RecorderError::playerWindowNotFound, message}); }
-
-private:
-  int& stopCount_;
-  Handlers handlers_;
-  std::int64_t nextTime_ = g_get_monotonic_time();
-};
-
-class ScriptedCaptureProvider final : public RecordingCaptureProvider {
-public:
-  bool isSurfaceAvailable() override { return surfaceAvailable; }
-  std::variant<PixelSize, RecorderFailure> prepare(PlayerRecordingQuality quality) override {
-    preparedQualities.push_back(quality);
-    if (prepareFailure) return *prepareFailure;
-    return PixelSize{frameSide, frameSide};
-  }
-  std::variant<std::unique_ptr<RecordingCapture>, RecorderFailure> openCapture() override {
-    if (openFailure) return *openFailure;
-    auto capture = std::make_unique<ScriptedCapture>(stopCount);
-    captures.push_back(capture.get());
-    return capture;
-  }
-
-  bool surfaceAvailable = true;
-  std::optional<RecorderFailure> prepareFailure;
-  std::optional<RecorderFailure> openFailure;
-  std::vector<PlayerRecordingQuality> preparedQualities;
-  int stopCount = 0;
-  // Owned by the controller while it records.
-  std::vector<ScriptedCapture*> captures;
-};
-
-// Keeps the question open until the test answers it.
-class ScriptedDestinationChooser final : public RecordingDestinationChooser {
-public:
-  void choose(const std::string& proposedName, Answer answer) override {
-    proposedNames.push_back(proposedName);
-    pending_ = std::move(answer);
-  }
-  void answer(std::optional<Choice> choice) {
-    auto pending = std::move(pending_);
-    pending_ = nullptr;
-    pending(std::move(choice));
-  }
-  bool isAsking() const { return static_cast<bool>(pending_); }
-
-  std::vector<std::string> proposedNames;
-
-private:
-  Answer pending_;
-};
-
-class ScriptedPanel final : public RecordingPanelPort {
-public:
-  void show(Width width, const std::string& text, std::function<void()> onStop) override {
-    shownWidths.push_back(width);
-    texts.push_back(text);
-    onStop_ = std::move(onStop);
-    isShown = true;
-  }
-  void setText(const std::string& text) override { texts.push_back(text); }
-  void hide() override {
-    isShown = false;
-    onStop_ = nullptr;
-  }
-  void pressStop() { onStop_(); }
-
-  bool isShown = false;
-  std::vector<Width> shownWidths;
-  std::vector<std::string> texts;
-
-private:
-  std::function<void()> onStop_;
-};
+constexpr int frameSide = ScriptedCapture::frameSide;
 
 const char* stateName(PlayerRecordingState state) {
   switch (state) {
