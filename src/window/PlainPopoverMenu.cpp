@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <gtkmm/window.h>
+
 PlainPopoverMenu::PlainPopoverMenu() : box_(Gtk::Orientation::VERTICAL) {
   add_css_class("velmora-control-popover");
   set_has_arrow(false);
@@ -31,6 +33,28 @@ std::size_t PlainPopoverMenu::addItem(const std::string& iconName, const std::st
   box_.append(*button);
   items_.push_back({button, image, label, iconName});
   return items_.size() - 1;
+}
+
+void PlainPopoverMenu::on_show() {
+  // Before the popover's own showing, which moves the focus into the menu.
+  auto* window = dynamic_cast<Gtk::Window*>(get_root());
+  Gtk::Widget* focus = window ? window->get_focus() : nullptr;
+  focusBeforeOpening_ = GObjectPtr<GtkWidget>::ref(focus ? focus->gobj() : nullptr);
+  Gtk::Popover::on_show();
+}
+
+void PlainPopoverMenu::on_unmap() {
+  Gtk::Popover::on_unmap();
+  // The toolkit hands the focus on to the menu's button, or past it when
+  // the button takes none; either way it would leave where it was.
+  const GObjectPtr<GtkWidget> previous = std::move(focusBeforeOpening_);
+  GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(gobj()));
+  if (!root) return;
+  if (!previous) {
+    gtk_root_set_focus(root, nullptr);
+  } else if (gtk_widget_get_mapped(previous.get()) && gtk_widget_get_root(previous.get()) == root) {
+    gtk_widget_grab_focus(previous.get());
+  }
 }
 
 void PlainPopoverMenu::setItemIcon(std::size_t index, const std::string& iconName) {

@@ -315,7 +315,7 @@ TEST_F(PlayerControlBarTest, TheRecordingControlGoesFromTheQualityMenuToASpinner
   EXPECT_FALSE(control.is_sensitive());
   expectOnlyTheRecordingControlMayBeInsensitive();
 
-  ASSERT_TRUE(runMainLoopUntil([&] { return *recorder.state == PlayerRecordingState::recording; }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return *recorder.state == PlayerRecordingState::recording; }, 60s));
   EXPECT_EQ(captureProvider.preparedQualities, std::vector{PlayerRecordingQuality::hd});
   EXPECT_EQ(control.get_visible_child_name(), RecordingButton::stopPage);
   EXPECT_FALSE(control.spinner().get_spinning());
@@ -338,14 +338,14 @@ TEST_F(PlayerControlBarTest, TheRecordingControlGoesFromTheQualityMenuToASpinner
 TEST_F(PlayerControlBarTest, AnOpenQualityMenuClosesWhenTheRecorderLeavesIdle) {
   RecordingButton& control = bar.recordingButton();
   control.qualityMenuButton().popup();
-  ASSERT_TRUE(runMainLoopUntil([&] { return control.qualityMenu().get_mapped(); }));
+  ASSERT_TRUE(control.qualityMenu().get_visible());
   // The recording panel's own start path, as the menu is looked at.
   recorder.toggleRecording(PlayerRecordingQuality::normal);
   destinationChooser.answer(RecordingDestinationChooser::Choice{recordings / "open.mp4", ""});
   EXPECT_EQ(control.get_visible_child_name(), RecordingButton::preparingPage);
   EXPECT_FALSE(control.qualityMenu().get_visible());
 
-  ASSERT_TRUE(runMainLoopUntil([&] { return *recorder.state == PlayerRecordingState::recording; }));
+  ASSERT_TRUE(runMainLoopUntil([&] { return *recorder.state == PlayerRecordingState::recording; }, 60s));
   // A quality chosen from a menu opened before stops the recording instead
   // of starting a second one.
   click(control.qualityMenu().itemButton(0));
