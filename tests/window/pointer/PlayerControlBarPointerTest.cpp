@@ -232,3 +232,16 @@ TEST_F(PlayerControlBarPointerTest, AClickOnTheTrackSeeksThereAndClicksLeaveTheF
 
   EXPECT_TRUE(fieldHasFocus()) << "a click on the bar took the keyboard focus";
 }
+
+TEST_F(PlayerControlBarPointerTest, TheFullScreenButtonEntersAndLeavesFullScreen) {
+  const auto clickFullScreen = [&] {
+    Gtk::Widget& button = bar.fullScreenButton();
+    return pointer.moveTo(screenPosition(button, button.get_width() / 2.0, button.get_height() / 2.0)) &&
+           pointer.click(Button::primary);
+  };
+  ASSERT_TRUE(clickFullScreen());
+  ASSERT_TRUE(runMainLoopUntil([&] { return window.is_fullscreen() && bar.get_width() > 700; }));
+  EXPECT_EQ(bar.fullScreenButton().get_tooltip_text(), "Enter full screen") << "the same in full screen";
+  ASSERT_TRUE(clickFullScreen());
+  ASSERT_TRUE(runMainLoopUntil([&] { return !window.is_fullscreen() && window.get_width() == 700; }));
+}
