@@ -1,3 +1,4 @@
+#include <limits>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -46,4 +47,6 @@ TEST(SeekSliderStateTest, TheRangeNeverCollapses) {
   EXPECT_EQ(SeekSliderState::upperBound(0), 1);
   EXPECT_EQ(SeekSliderState::upperBound(0.4), 1);
   EXPECT_EQ(SeekSliderState::upperBound(95.5), 95.5);
+  EXPECT_EQ(SeekSliderState::upperBound(std::numeric_limits<double>::quiet_NaN()), 1);
+  EXPECT_EQ(SeekSliderState::upperBound(std::numeric_limits<double>::infinity()), 1);
 }
