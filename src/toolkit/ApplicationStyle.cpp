@@ -9,33 +9,6 @@
 // library's self-registering constructor would be dropped by the linker.
 extern "C" void velmora_toolkit_register_resource(void);
 
-namespace {
-
-constexpr const char* applicationStyle = R"css(
-.velmora-surface-black { background-color: black; }
-window.velmora-player-window { background: none; }
-window.velmora-player-window > menubar { background-color: @theme_bg_color; }
-.velmora-open-media { background: none; border: none; box-shadow: none; padding: 0; }
-.velmora-open-media:hover, .velmora-open-media:active { background: none; }
-.velmora-open-media-symbol { color: white; opacity: 0.38; }
-.velmora-open-media-title { color: rgba(255, 255, 255, 0.72); font-weight: bold; font-size: 1.15em; }
-.velmora-open-media-hint { color: rgba(255, 255, 255, 0.45); font-size: 0.85em; }
-.velmora-buffering { color: rgba(255, 255, 255, 0.85); font-size: 0.85em; font-weight: 500;
-                     text-shadow: 0 1px 3px rgba(0, 0, 0, 0.9); }
-.velmora-buffering spinner { color: white; -gtk-icon-shadow: 0 1px 3px rgba(0, 0, 0, 0.9); }
-.velmora-main-content { background-color: black; }
-.velmora-toast { min-height: 30px; padding: 0 14px; border-radius: 9999px; background-color: rgba(0, 0, 0, 0.82);
-                 box-shadow: 0 2px 5px rgba(0, 0, 0, 0.35); color: white; font-size: 12px; font-weight: 500;
-                 opacity: 0; transition: opacity 180ms ease-in-out; }
-.velmora-toast.velmora-toast-shown { opacity: 1; }
-.velmora-sidebar { background-color: white; color: #1e1e1e; }
-.velmora-sidebar entry, .velmora-sidebar text { background-color: white; color: #1e1e1e; }
-.velmora-sidebar label { color: #1e1e1e; }
-.velmora-sidebar popover > contents { background-color: white; color: #1e1e1e; }
-)css";
-
-}  // namespace
-
 void ApplicationStyle::install() {
   static bool installed = false;
   if (installed) return;
@@ -44,7 +17,7 @@ void ApplicationStyle::install() {
   auto display = Gdk::Display::get_default();
   if (!display) return;
   auto css = Gtk::CssProvider::create();
-  css->load_from_data(applicationStyle);
+  css->load_from_resource("/org/velmora/Velmora/style/velmora.css");
   Gtk::StyleContext::add_provider_for_display(display, css, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   Gtk::IconTheme::get_for_display(display)->add_resource_path("/org/velmora/Velmora/icons");
 }

@@ -68,6 +68,8 @@ void MainWindow::buildLayout() {
   playerArea_->set_vexpand(true);
   playerArea_->set_child(*surface_);
   playerColumn_->append(*playerArea_);
+  controlBar_ = Gtk::make_managed<PlayerControlBar>(model_, model_.player(), *state_, recorder_);
+  playerColumn_->append(*controlBar_);
   columns->append(*playerColumn_);
 
   // Over both columns, and never in the way of a click.
@@ -97,6 +99,9 @@ void MainWindow::bindState() {
   connections_.emplace_back(state.showSidebar.bind([this](bool) { updateSidebarColumn(); }));
   connections_.emplace_back(state.isFullScreen.bind([this](bool fullScreen) {
     surface_->setFullScreen(fullScreen);
+    // In full screen the picture takes the whole screen; the bar there is
+    // an overlay of its own.
+    controlBar_->set_visible(!fullScreen);
     updateSidebarColumn();
   }));
   connections_.emplace_back(state.portraitMode.bind([this](PortraitDisplayMode mode) { surface_->setPortraitMode(mode); }));

@@ -25,6 +25,7 @@
 #include "surface/PlayerSurface.h"
 #include "window/MainWindowState.h"
 #include "window/ModalPresenter.h"
+#include "window/PlayerControlBar.h"
 #include "window/RecordingAlerts.h"
 #include "window/SnifferWindowFinder.h"
 #include "window/WindowPort.h"
@@ -80,6 +81,8 @@ public:
   Gtk::Box& sidebarColumn() { return *sidebarColumn_; }
   // The control bar goes below the player area, as this box's second child.
   Gtk::Box& playerColumn() { return *playerColumn_; }
+  // The bar under the video, shown outside full screen.
+  PlayerControlBar& controlBar() { return *controlBar_; }
   Gtk::Revealer& toastRevealer() { return *toastRevealer_; }
   Gtk::Label& toastLabel() { return *toastLabel_; }
   const Glib::RefPtr<Gtk::DropTarget>& fileDropTarget() const { return fileDrop_; }
@@ -119,6 +122,7 @@ private:
   Gtk::Revealer* sidebarRevealer_ = nullptr;
   Gtk::Box* sidebarColumn_ = nullptr;
   Gtk::Box* playerColumn_ = nullptr;
+  PlayerControlBar* controlBar_ = nullptr;
   Gtk::Overlay* playerArea_ = nullptr;
   PlayerSurface* surface_ = nullptr;
   Gtk::Revealer* toastRevealer_ = nullptr;

@@ -97,6 +97,8 @@ TEST_F(PlayerSurfaceTest, AWindowWithoutBackgroundShowsBlackWhereNoPictureIs) {
 
 TEST_F(PlayerSurfaceTest, AWebPageHidesTheNativeViewAndThePlaceholder) {
   model.openRemote("https://www.youtube.com/watch?v=abc", std::nullopt);
+  // The first web view also loads the web engine, which can take a while.
+  ASSERT_TRUE(runMainLoopUntil([&] { return surface.webView() != nullptr; }));
   settle();
   EXPECT_FALSE(surface.nativeView().get_visible());
   EXPECT_FALSE(surface.placeholder().get_visible());

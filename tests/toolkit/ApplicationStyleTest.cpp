@@ -14,7 +14,13 @@ TEST(ApplicationStyleTest, OnceInstalledTheStylePaintsAndOurSymbolsAreFound) {
   // The test application installs the style as the application does.
   const auto application = gtkTestApplication();
   ApplicationStyle::install();
-  EXPECT_TRUE(Gtk::IconTheme::get_for_display(Gdk::Display::get_default())->has_icon("velmora-play-rectangle-symbolic"));
+  const auto icons = Gtk::IconTheme::get_for_display(Gdk::Display::get_default());
+  for (const char* name :
+       {"velmora-play-rectangle-symbolic", "velmora-rectangle-symbolic", "velmora-rectangle-portrait-symbolic",
+        "velmora-rectangle-portrait-fill-symbolic", "velmora-hand-draw-symbolic", "velmora-viewfinder-symbolic",
+        "velmora-record-circle-symbolic", "velmora-record-circle-fill-symbolic", "velmora-globe-symbolic"}) {
+    EXPECT_TRUE(icons->has_icon(name)) << name;
+  }
 
   Gtk::Window window;
   window.set_default_size(120, 80);
