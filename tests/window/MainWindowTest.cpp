@@ -138,8 +138,26 @@ TEST_F(MainWindowTest, TheSidebarColumnFollowsTheStateAtItsPace) {
   window.state().toggleSidebarFromButton();
   window.state().isFullScreen.set(true);
   EXPECT_FALSE(window.sidebarRevealer().get_reveal_child()) << "no sidebar column in full screen";
+  EXPECT_FALSE(window.controlBar().get_visible()) << "no bar under the video in full screen";
   window.state().isFullScreen.set(false);
   EXPECT_TRUE(window.sidebarRevealer().get_reveal_child());
+  EXPECT_TRUE(window.controlBar().get_visible());
+}
+
+// The bar sits under the video across the player column, and its sidebar
+// switch drives the window's own sidebar.
+TEST_F(MainWindowTest, TheControlBarSitsUnderTheVideoAndSwitchesTheSidebar) {
+  ASSERT_TRUE(runMainLoopUntil([&] { return window.controlBar().get_height() > 0; }));
+  auto& bar = window.controlBar();
+  EXPECT_EQ(bar.get_parent(), &window.playerColumn());
+  EXPECT_EQ(bar.get_prev_sibling(), window.playerColumn().get_first_child());
+  graphene_rect_t bounds;
+  ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(bar.gobj()), GTK_WIDGET(window.playerColumn().gobj()), &bounds));
+  EXPECT_EQ(bounds.size.height, PlayerControlBar::height);
+  EXPECT_EQ(bounds.size.width, window.playerColumn().get_width());
+  EXPECT_EQ(bounds.origin.y + bounds.size.height, window.playerColumn().get_height()) << "at the column's foot";
+  g_signal_emit_by_name(bar.sidebarButton().gobj(), "clicked");
+  EXPECT_TRUE(window.state().showSidebar.get());
 }
 
 TEST_F(MainWindowTest, ADropOfTwoFilesPlaysOnlyTheFirst) {
