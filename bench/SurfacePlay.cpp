@@ -1,7 +1,10 @@
-// surface-play CLIP [--mode normal|fill|rotate|manual|smart] [--seconds N]:
+// surface-play CLIP [--mode normal|fill|rotate|manual|smart] [--seconds N]
+//              [--window surface|main]:
 // plays CLIP in one 700 × 430 window holding the player surface, put together
 // as the app puts it together (libmpv drawing through the render API, OpenCV
-// face finding, the playback model), in the given display mode. N seconds
+// face finding, the playback model), in the given display mode; with
+// --window main, in Velmora's main window instead, with its control bar
+// under the picture and its time moving. N seconds
 // (default 20) after playback starts it prints one line and quits:
 //   mode=M cpu=S rendered=F dropped=D paints=P
 // cpu: user + system seconds of the whole process, every thread included.
@@ -42,6 +45,7 @@
 #include "surface/PlayerSurface.h"
 #include "surface/YouTubePlayerRegistry.h"
 #include "toolkit/ApplicationStyle.h"
+#include "window/MainWindow.h"
 
 namespace {
 
@@ -75,11 +79,14 @@ double cpuSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+enum class WindowKind { surface, main };
+
 struct Arguments {
   std::filesystem::path clip;
   const char* modeName = "normal";
   PortraitDisplayMode mode = PortraitDisplayMode::normal;
   double seconds = 20;
+  WindowKind window = WindowKind::surface;
 };
 
 std::optional<Arguments> parse(int argc, char** argv) {
@@ -96,6 +103,10 @@ std::optional<Arguments> parse(int argc, char** argv) {
       char* end = nullptr;
       arguments.seconds = std::strtod(argv[++index], &end);
       if (*end != '\0' || !(arguments.seconds > 0)) return std::nullopt;
+    } else if (word == "--window" && index + 1 < argc) {
+      const std::string_view kind = argv[++index];
+      if (kind != "surface" && kind != "main") return std::nullopt;
+      arguments.window = kind == "main" ? WindowKind::main : WindowKind::surface;
     } else if (!haveClip && !word.starts_with("--")) {
       arguments.clip = word;
       haveClip = true;
@@ -117,12 +128,19 @@ struct Session {
         faces(player),
         videoArea(player) {
     model.setWebPlayerRegistries(&YouTubePlayerRegistry::shared(), &OKVideoPlayerRegistry::shared());
-    window.set_default_size(700, 430);
-    auto* surface = Gtk::make_managed<PlayerSurface>(model, player, videoArea, faces);
-    surface->set_size_request(520, 360);
-    window.set_child(*surface);
-    window.add_css_class("velmora-player-window");
-    surface->setPortraitMode(arguments.mode);
+    if (arguments.window == WindowKind::main) {
+      auto main = std::make_unique<MainWindow>(MainWindow::Services{model, videoArea, faces});
+      main->state().selectDisplayMode(arguments.mode);
+      window = std::move(main);
+    } else {
+      window = std::make_unique<Gtk::Window>();
+      auto* surface = Gtk::make_managed<PlayerSurface>(model, player, videoArea, faces);
+      surface->set_size_request(520, 360);
+      window->set_child(*surface);
+      window->add_css_class("velmora-player-window");
+      surface->setPortraitMode(arguments.mode);
+    }
+    window->set_default_size(700, 430);
   }
 
   MpvMediaPlayer player;
@@ -131,7 +149,7 @@ struct Session {
   PlayerModel model;
   OpenCvFaceSource faces;
   MpvVideoArea videoArea;
-  Gtk::Window window;
+  std::unique_ptr<Gtk::Window> window;
   std::uint64_t paints = 0;
 };
 
@@ -140,7 +158,7 @@ struct Session {
 int main(int argc, char** argv) {
   const std::optional<Arguments> arguments = parse(argc, argv);
   if (!arguments) {
-    std::fprintf(stderr, "usage: surface-play CLIP [--mode normal|fill|rotate|manual|smart] [--seconds N]\n");
+    std::fprintf(stderr, "usage: surface-play CLIP [--mode normal|fill|rotate|manual|smart] [--seconds N] [--window surface|main]\n");
     return 2;
   }
   const std::filesystem::path clip = std::filesystem::absolute(arguments->clip);
@@ -161,7 +179,7 @@ int main(int argc, char** argv) {
     // As the app does at start-up: the surface's black ground and symbols.
     ApplicationStyle::install();
     session = std::make_unique<Session>(*arguments);
-    application->add_window(session->window);
+    application->add_window(*session->window);
     // The clock starts when the picture starts moving, not at launch.
     statusConnection = session->player.signalTimeControlStatusChanged().connect([&] {
       if (session->player.timeControlStatus() != MediaPlayer::TimeControlStatus::playing) return;
@@ -186,8 +204,8 @@ int main(int argc, char** argv) {
       status = 1;
       application->quit();
     });
-    session->window.present();
-    if (auto surface = session->window.get_surface()) {
+    session->window->present();
+    if (auto surface = session->window->get_surface()) {
       surface->get_frame_clock()->signal_paint().connect([&] { ++session->paints; });
     }
     session->model.play(*url, url->lastPathComponent(), LiveStream::no);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # playback-cpu.sh: CPU time and dropped frames while playing a 1080p30 clip for
 # 20 s in Velmora's player surface (surface-play), in Normal and in Smart
-# Reframe, and in Debian's mpv player (software OpenGL), all under one virtual
-# X server. mpv is installed with apt on first use; it is only a yardstick,
+# Reframe, in Velmora's main window (control bar shown, its time moving), and
+# in Debian's mpv player (software OpenGL), all under one virtual X server. mpv is installed with apt on first use; it is only a yardstick,
 # never a dependency of Velmora or its tests.
 #
 # The machine's own load moves every figure by a tenth or more from one run
@@ -96,6 +96,11 @@ for ((round = 1; round <= rounds; ++round)); do
     fi
     echo "velmora_$mode $line"
   done
+  if ! line=$("$surface_play" "$clip" --window main --seconds "$seconds" 2>"$work/velmora-main.log"); then
+    cat "$work/velmora-main.log" >&2
+    exit 1
+  fi
+  echo "velmora_main $line"
   # Velmora opens at 700 × 430; mpv draws the same area, so both scale the
   # picture to the same size.
   # Children's time counts every waited-for descendant, the runs above too, so
@@ -121,14 +126,16 @@ median() {
     LC_ALL=C awk '{ v[NR] = $1 } END { printf "%.2f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 normal_cpu=$(median "$(field velmora_normal cpu)") smart_cpu=$(median "$(field velmora_smart cpu)")
-mpv_cpu=$(median "$(field mpv cpu)")
+main_cpu=$(median "$(field velmora_main cpu)") mpv_cpu=$(median "$(field mpv cpu)")
 echo "clip:           1920x1080 30 fps ${codec[1]} with a face, ${seconds} s played, ${rounds} rounds"
-for player in velmora_normal velmora_smart; do
+for player in velmora_normal velmora_smart velmora_main; do
   printf '%-15s cpu=%s (median %s) dropped=%s rendered=%s paints=%s\n' "${player/_/ }:" "$(field $player cpu)" \
     "$(median "$(field $player cpu)")" "$(field $player dropped)" "$(field $player rendered)" "$(field $player paints)"
 done
 printf '%-15s cpu=%s (median %s) dropped=%s\n' "mpv:" "$(field mpv cpu)" "$mpv_cpu" "$(field mpv dropped)"
-LC_ALL=C awk -v v="$normal_cpu" -v s="$smart_cpu" -v m="$mpv_cpu" 'BEGIN {
+LC_ALL=C awk -v v="$normal_cpu" -v s="$smart_cpu" -v w="$main_cpu" -v m="$mpv_cpu" 'BEGIN {
   if (m > 0) printf "ratio=%.2f (median velmora normal / median mpv)\n", v / m; else print "ratio=n/a"
+  if (m > 0) printf "main_window_ratio=%.2f (median velmora main window / median mpv)\n", w / m
+  else print "main_window_ratio=n/a"
   if (v > 0) printf "smart_overhead=%.1f%% (median smart / median normal - 1)\n", (s / v - 1) * 100
   else print "smart_overhead=n/a" }'
