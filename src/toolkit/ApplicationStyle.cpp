@@ -23,6 +23,7 @@ window.velmora-player-window > menubar { background-color: @theme_bg_color; }
 .velmora-buffering { color: rgba(255, 255, 255, 0.85); font-size: 0.85em; font-weight: 500;
                      text-shadow: 0 1px 3px rgba(0, 0, 0, 0.9); }
 .velmora-buffering spinner { color: white; -gtk-icon-shadow: 0 1px 3px rgba(0, 0, 0, 0.9); }
+.velmora-finder-button { min-width: 28px; min-height: 22px; padding: 0; }
 )css";
 
 }  // namespace
