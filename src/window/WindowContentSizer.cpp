@@ -84,12 +84,15 @@ void WindowContentSizer::requestWindowSize(ContentSize size) {
   const bool sizeDiffers =
       surface && (gdk_surface_get_width(surface) != size.width || gdk_surface_get_height(surface) != size.height);
   lastOwnChange_ = scheduler_.now();
-  if (requestedWindowSize_ == size && sizeDiffers) {
+  // Only after someone else's resize: a size the window manager refused
+  // would otherwise be asked for again and again.
+  if (requestedWindowSize_ == size && sizeDiffers && resizedByOthersSinceRequest_) {
     secondStep_ = size;
     gtk_window_set_default_size(window_, size.width + 1, size.height);
     return;
   }
   requestedWindowSize_ = size;
+  resizedByOthersSinceRequest_ = false;
   gtk_window_set_default_size(window_, size.width, size.height);
 }
 
@@ -110,7 +113,10 @@ bool WindowContentSizer::isOwnChange(ContentSize surfaceSize) const {
 
 void WindowContentSizer::surfaceLaidOut(int width, int height) {
   const ContentSize size{width, height};
-  if (lastSurfaceSize_ && *lastSurfaceSize_ != size && !isOwnChange(size)) lastForeignResize_ = scheduler_.now();
+  if (lastSurfaceSize_ && *lastSurfaceSize_ != size && !isOwnChange(size)) {
+    lastForeignResize_ = scheduler_.now();
+    resizedByOthersSinceRequest_ = true;
+  }
   lastSurfaceSize_ = size;
   if (!secondStep_ && !wantedContentSize_) return;
   // Sizes asked for inside GTK's layout would be computed in the same frame;
@@ -119,6 +125,7 @@ void WindowContentSizer::surfaceLaidOut(int width, int height) {
     if (!token || !window_) return;
     if (const auto second = std::exchange(secondStep_, std::nullopt)) {
       requestedWindowSize_ = *second;
+      resizedByOthersSinceRequest_ = false;
       lastOwnChange_ = scheduler_.now();
       gtk_window_set_default_size(window_, second->width, second->height);
     }

@@ -62,6 +62,7 @@ private:
   // manager has resized the window since: such a request goes in two steps,
   // a pixel wider first, then this size.
   std::optional<ContentSize> secondStep_;
+  bool resizedByOthersSinceRequest_ = false;
   std::optional<Scheduler::TimePoint> lastOwnChange_;
   std::optional<Scheduler::TimePoint> lastForeignResize_;
   std::optional<ContentSize> lastSurfaceSize_;
