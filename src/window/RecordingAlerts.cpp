@@ -2,13 +2,7 @@
 
 #include <utility>
 
-#include <gio/gio.h>
-#include <giomm/appinfo.h>
-#include <gtkmm/application.h>
-
-#include "platform/GLibPtr.h"
 #include "platform/Scheduler.h"
-#include "platform/Url.h"
 
 RecordingAlerts::RecordingAlerts(Gtk::Window& parent, PlayerRecordingController& recorder)
     : parent_(parent), recorder_(recorder) {}
@@ -37,7 +31,7 @@ ModalPresenter::Modal RecordingAlerts::savedAlert() {
                 {{"Show in Folder", showInFolderResponse}, {"OK", Gtk::ResponseType::CANCEL}},
                 [this](int response) {
                   const auto file = recorder_.lastSavedURL.get();
-                  if (response == showInFolderResponse && file) revealInFileManager(*file);
+                  if (response == showInFolderResponse && file) revealer_.revealFile(*file);
                   recorder_.lastSavedURL.set(std::nullopt);
                 },
                 std::move(closed));
@@ -75,42 +69,4 @@ void RecordingAlerts::dismiss() {
   std::shared_ptr<Gtk::MessageDialog> dialog(std::move(dialog_));
   dialog->hide();
   Scheduler::main().post([dialog] {});
-}
-
-void RecordingAlerts::revealInFileManager(const std::filesystem::path& file) {
-  const auto fileUrl = Url::fromFilePath(file.string());
-  const auto folderUrl = Url::fromFilePath(file.parent_path().string());
-  if (!fileUrl || !folderUrl) return;
-  const std::string fileUri = fileUrl->absoluteString();
-  const std::string folderUri = folderUrl->absoluteString();
-  GApplication* application = g_application_get_default();
-  GDBusConnection* bus = application ? g_application_get_dbus_connection(application) : nullptr;
-  const auto openFolder = [](const std::string& uri) {
-    try {
-      Gio::AppInfo::launch_default_for_uri(uri);
-    } catch (const Glib::Error&) {
-      // Nothing to open it with: the path is in the alert already.
-    }
-  };
-  if (!bus) {
-    openFolder(folderUri);
-    return;
-  }
-  const char* uris[] = {fileUri.c_str(), nullptr};
-  g_dbus_connection_call(
-      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-      "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        const auto folder = CallbackData<std::string>::take(data);
-        GErrorOwner error;
-        GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error.out()));
-        if (!reply) {
-          try {
-            Gio::AppInfo::launch_default_for_uri(*folder);
-          } catch (const Glib::Error&) {
-            // Nothing to open it with: the path is in the alert already.
-          }
-        }
-      },
-      CallbackData<std::string>::pass(folderUri));
 }

@@ -9,6 +9,7 @@
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/window.h>
 
+#include "V3E8Vadazoz/download/DesktopFileRevealer.h"
 #include "platform/ScopedConnection.h"
 #include "recording/PlayerRecordingController.h"
 #include "window/ModalPresenter.h"
@@ -49,10 +50,11 @@ private:
   void present(const char* title, const std::string& message, const std::vector<Button>& buttons, Respond respond,
                std::function<void()> closed);
   void dismiss();
-  static void revealInFileManager(const std::filesystem::path& file);
 
   Gtk::Window& parent_;
   PlayerRecordingController& recorder_;
+  // "Show in Folder": the file manager over D-Bus, else the folder opened.
+  DesktopFileRevealer revealer_;
   std::unique_ptr<Gtk::MessageDialog> dialog_;
   ScopedConnection response_;
 };

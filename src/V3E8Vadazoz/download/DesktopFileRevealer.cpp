@@ -20,9 +20,8 @@ std::string fileUri(const std::filesystem::path& path) {
   return uri ? uri.get() : "";
 }
 
-void launchDefault(const std::filesystem::path& folder) {
-  const std::string uri = fileUri(folder);
-  g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr,
+void launchDefault(const std::string& folderUri) {
+  g_app_info_launch_default_for_uri_async(folderUri.c_str(), nullptr, nullptr,
                                           [](GObject*, GAsyncResult* result, gpointer) {
                                             // Nothing to report to: the user sees no file manager.
                                             g_app_info_launch_default_for_uri_finish(result, nullptr);
@@ -37,10 +36,15 @@ namespace {
 // What the asynchronous calls of one reveal carry along.
 struct RevealRequest {
   std::string fileUri;
-  std::filesystem::path folder;
+  std::string folderUri;
+  DesktopFileRevealer::FolderOpener openFolder;
 };
 
 }  // namespace
+
+DesktopFileRevealer::DesktopFileRevealer() : openFolder_(launchDefault) {}
+
+DesktopFileRevealer::DesktopFileRevealer(FolderOpener openFolder) : openFolder_(std::move(openFolder)) {}
 
 void DesktopFileRevealer::revealFile(const std::filesystem::path& file) {
   g_bus_get(
@@ -49,7 +53,7 @@ void DesktopFileRevealer::revealFile(const std::filesystem::path& file) {
         auto request = CallbackData<RevealRequest>::take(data);
         const auto connection = GObjectPtr<GDBusConnection>::adopt(g_bus_get_finish(result, nullptr));
         if (!connection) {
-          launchDefault(request->folder);
+          request->openFolder(request->folderUri);
           return;
         }
         GVariantBuilder items;
@@ -62,11 +66,11 @@ void DesktopFileRevealer::revealFile(const std::filesystem::path& file) {
             [](GObject* source, GAsyncResult* result, gpointer data) {
               const auto request = CallbackData<RevealRequest>::take(data);
               const GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
-              if (!reply) launchDefault(request->folder);
+              if (!reply) request->openFolder(request->folderUri);
             },
             CallbackData<RevealRequest>::pass(std::move(*request)));
       },
-      CallbackData<RevealRequest>::pass(RevealRequest{fileUri(file), file.parent_path()}));
+      CallbackData<RevealRequest>::pass(RevealRequest{fileUri(file), fileUri(file.parent_path()), openFolder_}));
 }
 
-void DesktopFileRevealer::openFolder(const std::filesystem::path& folder) { launchDefault(folder); }
+void DesktopFileRevealer::openFolder(const std::filesystem::path& folder) { openFolder_(fileUri(folder)); }
