@@ -1,6 +1,9 @@
 #include "window/PlayerControlBar.h"
 
+#include <cmath>
+
 #include <gdk/gdk.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/eventcontrollerlegacy.h>
 #include <gtkmm/window.h>
 
@@ -138,7 +141,14 @@ void PlayerControlBar::showTimes() {
 
 void PlayerControlBar::showSeekPosition() {
   if (seekState_.seeking) return;
-  setQuietly(seekSlider_, seekMoved_, seekState_.displayedValue(*model_.currentTime));
+  const double value = seekState_.displayedValue(*model_.currentTime);
+  // Each move of the knob repaints the whole window, picture included; in a
+  // long video most of the model's ticks move it by less than a pixel.
+  const auto adjustment = seekSlider_.get_adjustment();
+  const double range = adjustment->get_upper() - adjustment->get_lower();
+  const int track = seekSlider_.get_width();
+  if (track > 0 && range > 0 && std::abs(value - seekSlider_.get_value()) * track / range < 0.5) return;
+  setQuietly(seekSlider_, seekMoved_, value);
 }
 
 bool PlayerControlBar::seekSliderEvent(const Glib::RefPtr<const Gdk::Event>& event) {

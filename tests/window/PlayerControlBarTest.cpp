@@ -237,6 +237,21 @@ TEST_F(PlayerControlBarTest, TheButtonsAndTheVolumeDriveTheRealPlayer) {
   expectOnlyTheRecordingControlMayBeInsensitive();
 }
 
+// In a two-hour video a tick of the model moves the knob by a small part of
+// a pixel; the knob, and so the window, is redrawn only once it would move.
+TEST_F(PlayerControlBarTest, TheKnobMovesOnlyWhenItWouldMoveByHalfAPixel) {
+  ASSERT_TRUE(runMainLoopUntil([&] { return bar.seekSlider().get_width() > 0; }));
+  model.duration.set(7200);
+  model.currentTime.set(100);
+  EXPECT_DOUBLE_EQ(bar.seekSlider().get_value(), 100);
+  const double halfPixel = 7200.0 / bar.seekSlider().get_width() / 2;
+  model.currentTime.set(100 + halfPixel * 0.9);
+  EXPECT_DOUBLE_EQ(bar.seekSlider().get_value(), 100);
+  EXPECT_EQ(bar.elapsedLabel().get_text().raw(), PlayerTimeText::time(*model.currentTime)) << "the text still follows";
+  model.currentTime.set(100 + halfPixel * 1.1);
+  EXPECT_DOUBLE_EQ(bar.seekSlider().get_value(), 100 + halfPixel * 1.1);
+}
+
 TEST_F(PlayerControlBarTest, TheSidebarSwitchShowsTheHostsFlagAndAsksTheHostToFlipIt) {
   EXPECT_FALSE(bar.sidebarButton().has_css_class("selected"));
   click(bar.sidebarButton());
