@@ -3,28 +3,17 @@
 #include <memory>
 #include <utility>
 
-#include <glib.h>
-#include <gmodule.h>
-
 #include "platform/Scheduler.h"
 #include "surface/FaceEngine.h"
+#include "toolkit/LoadableModule.h"
 
 namespace {
 
 // The module's entry point, looked up once on the first detection; null
-// when the module cannot be loaded, which is said once. Any thread.
+// when the module cannot be loaded. Any thread.
 FaceEngine::CreateDetector detectorFactory() {
-  static const FaceEngine::CreateDetector factory = []() -> FaceEngine::CreateDetector {
-    GModule* module = g_module_open(VELMORA_FACE_ENGINE_MODULE, G_MODULE_BIND_LOCAL);
-    gpointer symbol = nullptr;
-    if (!module || !g_module_symbol(module, FaceEngine::createDetectorSymbol, &symbol) || !symbol) {
-      g_warning("Faces cannot be followed: %s", g_module_error());
-      return nullptr;
-    }
-    // OpenCV keeps threads and registrations of its own for the process.
-    g_module_make_resident(module);
-    return reinterpret_cast<FaceEngine::CreateDetector>(symbol);
-  }();
+  static const auto factory = reinterpret_cast<FaceEngine::CreateDetector>(
+      LoadableModule::symbol("velmora-faceengine.so", FaceEngine::createDetectorSymbol));
   return factory;
 }
 

@@ -2,9 +2,7 @@
 
 #include <chrono>
 
-#include <glib.h>
-#include <gmodule.h>
-
+#include "toolkit/LoadableModule.h"
 #include "toolkit/WebEngine.h"
 
 namespace {
@@ -12,19 +10,10 @@ namespace {
 constexpr auto loadTimeout = std::chrono::seconds(60);
 
 // The module's entry point, looked up once; null when the module cannot be
-// loaded, which is said once.
+// loaded.
 WebEngine::CreateView viewFactory() {
-  static const WebEngine::CreateView factory = [] () -> WebEngine::CreateView {
-    GModule* module = g_module_open(VELMORA_WEB_ENGINE_MODULE, G_MODULE_BIND_LOCAL);
-    gpointer symbol = nullptr;
-    if (!module || !g_module_symbol(module, WebEngine::createViewSymbol, &symbol) || !symbol) {
-      g_warning("Web pages cannot be shown: %s", g_module_error());
-      return nullptr;
-    }
-    // WebKit's types and threads stay registered for the process's life.
-    g_module_make_resident(module);
-    return reinterpret_cast<WebEngine::CreateView>(symbol);
-  }();
+  static const auto factory = reinterpret_cast<WebEngine::CreateView>(
+      LoadableModule::symbol("velmora-webengine.so", WebEngine::createViewSymbol));
   return factory;
 }
 
