@@ -116,27 +116,27 @@ int main(int argc, char** argv) {
   for (int round = 0; round < 5; ++round) {
     for (const std::string query : {"news channel", "straße", "ist", "sport hd"}) {
       for (std::size_t length = 1; length <= query.size(); ++length)
-        measure(typing, [&] { filter->setSearchText(query.substr(0, length)); });
+        measure(typing, [&] { filter->searchText.set(query.substr(0, length)); });
       for (std::size_t length = query.size(); length-- > 0;)
-        measure(deleting, [&] { filter->setSearchText(query.substr(0, length)); });
+        measure(deleting, [&] { filter->searchText.set(query.substr(0, length)); });
     }
     const ImmutableList<std::string> codes = filter->countryCodes.get();
     const ImmutableList<std::string> categories = filter->categories.get();
     for (std::size_t i = 0; i < std::min<std::size_t>(codes.size(), 10); ++i) {
-      measure(filters, [&] { filter->setSelectedCountryCode(codes[i]); });
+      measure(filters, [&] { filter->selectedCountryCode.set(codes[i]); });
       if (!categories.empty())
-        measure(filters, [&] { filter->setSelectedCategory(categories[i % categories.size()]); });
+        measure(filters, [&] { filter->selectedCategory.set(categories[i % categories.size()]); });
     }
-    measure(filters, [&] { filter->setSelectedCountryCode(std::nullopt); });
-    measure(filters, [&] { filter->setSelectedCategory(std::nullopt); });
-    filter->setSearchText("news");
+    measure(filters, [&] { filter->selectedCountryCode.set(std::nullopt); });
+    measure(filters, [&] { filter->selectedCategory.set(std::nullopt); });
+    filter->searchText.set("news");
     for (std::size_t i = 0; i < std::min<std::size_t>(categories.size(), 10); ++i)
-      measure(filters, [&] { filter->setSelectedCategory(categories[i]); });
-    filter->setSearchText("");
-    filter->setSelectedCategory(std::nullopt);
+      measure(filters, [&] { filter->selectedCategory.set(categories[i]); });
+    filter->searchText.set("");
+    filter->selectedCategory.set(std::nullopt);
   }
   // The worst memory case: every entry shown, and a search that matches all.
-  filter->setSearchText(" ");
+  filter->searchText.set(" ");
   const std::size_t heapAfter = heapInUse();
 
   std::printf("entries=%zu countries=%zu categories=%zu index_ms=%.1f\n", count, filter->countryCodes->size(),

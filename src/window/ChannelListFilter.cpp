@@ -5,7 +5,15 @@
 #include "platform/Text.h"
 #include "window/ChannelListTexts.h"
 
-ChannelListFilter::ChannelListFilter(Scheduler& scheduler) : ObservableObject(scheduler) {}
+ChannelListFilter::ChannelListFilter(Scheduler& scheduler)
+    : ObservableObject(scheduler),
+      searchTextChanged_(searchText.signalChanged().connect([this](const auto&, const auto&) {
+        const std::string previousKey = searchKey_;
+        updateSearchMatches();
+        if (searchKey_ != previousKey) refilter();
+      })),
+      countryChanged_(selectedCountryCode.signalChanged().connect([this](const auto&, const auto&) { refilter(); })),
+      categoryChanged_(selectedCategory.signalChanged().connect([this](const auto&, const auto&) { refilter(); })) {}
 
 ChannelListFilter::~ChannelListFilter() = default;
 
@@ -45,28 +53,8 @@ void ChannelListFilter::adopt(ImmutableList<PlaylistEntry> list, std::shared_ptr
   refilter();
 }
 
-void ChannelListFilter::setSearchText(std::string text) {
-  if (text == searchText_) return;
-  searchText_ = std::move(text);
-  const std::string previousKey = searchKey_;
-  updateSearchMatches();
-  if (searchKey_ != previousKey) refilter();
-}
-
-void ChannelListFilter::setSelectedCountryCode(std::optional<std::string> code) {
-  if (code == selectedCountryCode_) return;
-  selectedCountryCode_ = std::move(code);
-  refilter();
-}
-
-void ChannelListFilter::setSelectedCategory(std::optional<std::string> category) {
-  if (category == selectedCategory_) return;
-  selectedCategory_ = std::move(category);
-  refilter();
-}
-
 void ChannelListFilter::updateSearchMatches() {
-  std::string key = folding_.key(Text::trimmedWhitespaceAndNewlines(searchText_));
+  std::string key = folding_.key(Text::trimmedWhitespaceAndNewlines(searchText.get()));
   if (!index_ || key.empty()) {
     searchKey_.clear();
     searchMatches_ = {};
@@ -85,16 +73,15 @@ void ChannelListFilter::updateSearchMatches() {
 void ChannelListFilter::refilter() {
   std::vector<std::uint32_t> positions;
   if (index_) {
-    const ChannelSearchIndex::FieldValue country =
-        selectedCountryCode_ ? index_->countryValue(*selectedCountryCode_) : ChannelSearchIndex::none;
-    const ChannelSearchIndex::FieldValue group =
-        selectedCategory_ ? index_->groupValue(*selectedCategory_) : ChannelSearchIndex::none;
+    const std::optional<std::string>& code = selectedCountryCode.get();
+    const std::optional<std::string>& category = selectedCategory.get();
+    const ChannelSearchIndex::FieldValue country = code ? index_->countryValue(*code) : ChannelSearchIndex::none;
+    const ChannelSearchIndex::FieldValue group = category ? index_->groupValue(*category) : ChannelSearchIndex::none;
     // A selection no entry carries leaves nothing.
-    const bool selectionMissing = (selectedCountryCode_ && country == ChannelSearchIndex::none) ||
-                                  (selectedCategory_ && group == ChannelSearchIndex::none);
+    const bool selectionMissing =
+        (code && country == ChannelSearchIndex::none) || (category && group == ChannelSearchIndex::none);
     const auto passes = [&](std::uint32_t position) {
-      return (!selectedCountryCode_ || index_->countryOf(position) == country) &&
-             (!selectedCategory_ || index_->groupOf(position) == group);
+      return (!code || index_->countryOf(position) == country) && (!category || index_->groupOf(position) == group);
     };
     if (!selectionMissing) {
       if (searchKey_.empty()) {

@@ -50,15 +50,15 @@ public:
   // A new list to show. The result follows once it is indexed; a list set
   // while an earlier one is indexed replaces it.
   void setList(ImmutableList<PlaylistEntry> list);
-  void setSearchText(std::string text);
-  void setSelectedCountryCode(std::optional<std::string> code);
-  void setSelectedCategory(std::optional<std::string> category);
-
-  const std::string& searchText() const { return searchText_; }
-  const std::optional<std::string>& selectedCountryCode() const { return selectedCountryCode_; }
-  const std::optional<std::string>& selectedCategory() const { return selectedCategory_; }
   // Whether a list set last is still being indexed.
   bool isIndexing() const { return pendingList_.has_value(); }
+
+  // The search text as typed, and the two selections: a code and a title
+  // exactly as entries carry them, absent for all. Set them to filter; the
+  // result follows at once.
+  Published<std::string> searchText{*this, {}};
+  Published<std::optional<std::string>> selectedCountryCode{*this, std::nullopt};
+  Published<std::optional<std::string>> selectedCategory{*this, std::nullopt};
 
   Published<Result> result{*this, Result{}};
   // The distinct country codes of the list, ordered by country name.
@@ -83,14 +83,13 @@ private:
   std::shared_ptr<const ChannelSearchIndex> index_;
   std::optional<ImmutableList<PlaylistEntry>> pendingList_;
 
-  std::string searchText_;
-  std::optional<std::string> selectedCountryCode_;
-  std::optional<std::string> selectedCategory_;
-
   // The key of the search text the matches below were found for (empty: no
   // search), kept so that a query typed further only looks at earlier
   // matches.
   std::string searchKey_;
   ChannelSearchIndex::Positions searchMatches_;
   Lifetime lifetime_;
+  ScopedConnection searchTextChanged_;
+  ScopedConnection countryChanged_;
+  ScopedConnection categoryChanged_;
 };

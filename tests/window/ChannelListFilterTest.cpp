@@ -68,7 +68,7 @@ TEST_P(ChannelListFilterMatchTest, SearchesNameAndGroupLikeTheUsersLanguage) {
   ChannelListFilter filter(scheduler);
   filter.setList(makeList({c.entry}));
   scheduler.runPending();
-  filter.setSearchText(c.query);
+  filter.searchText.set(c.query);
   EXPECT_EQ(filter.result->shownCount(), c.found ? 1u : 0u) << "query \"" << c.query << '"';
 }
 
@@ -106,50 +106,50 @@ TEST_F(ChannelListFilterTest, SearchThenCountryThenCategoryInListOrder) {
         {"Zeta", "news", "US"}});
   EXPECT_EQ(filter.headerText(), "IPTV CHANNELS  \u00B7  6 / 6");
 
-  filter.setSearchText("news");
+  filter.searchText.set("news");
   EXPECT_EQ(shown(), (std::vector<std::string>{"Alpha News", "Gamma News", "Delta", "News Epsilon", "Zeta"}));
-  filter.setSelectedCountryCode("US");
+  filter.selectedCountryCode.set("US");
   EXPECT_EQ(shown(), (std::vector<std::string>{"Alpha News", "Zeta"}));
-  filter.setSelectedCategory("News");
+  filter.selectedCategory.set("News");
   EXPECT_EQ(shown(), (std::vector<std::string>{"Alpha News"}));
   EXPECT_EQ(filter.headerText(), "IPTV CHANNELS  \u00B7  1 / 6");
 
   // Codes and titles compare exactly: "us" is not "US", "news" is not "News".
-  filter.setSearchText("");
-  filter.setSelectedCountryCode("us");
+  filter.searchText.set("");
+  filter.selectedCountryCode.set("us");
   EXPECT_EQ(shown(), (std::vector<std::string>{"Delta"}));
-  filter.setSelectedCountryCode(std::nullopt);
-  filter.setSelectedCategory("news");
+  filter.selectedCountryCode.set(std::nullopt);
+  filter.selectedCategory.set("news");
   EXPECT_EQ(shown(), (std::vector<std::string>{"Zeta"}));
 }
 
 TEST_F(ChannelListFilterTest, EntriesWithoutTheFieldFailASetFilter) {
   show({{"No fields"}, {"Empty group", ""}, {"Empty code", std::nullopt, ""}, {"Both", "Kids", "FR"}});
-  filter.setSelectedCategory("Kids");
+  filter.selectedCategory.set("Kids");
   EXPECT_EQ(shown(), (std::vector<std::string>{"Both"}));
-  filter.setSelectedCategory(std::nullopt);
-  filter.setSelectedCountryCode("FR");
+  filter.selectedCategory.set(std::nullopt);
+  filter.selectedCountryCode.set("FR");
   EXPECT_EQ(shown(), (std::vector<std::string>{"Both"}));
   // The empty code is a code like any other.
-  filter.setSelectedCountryCode("");
+  filter.selectedCountryCode.set("");
   EXPECT_EQ(shown(), (std::vector<std::string>{"Empty code"}));
 }
 
 TEST_F(ChannelListFilterTest, SelectionAbsentFromANewListLeavesNothingAndStays) {
   show({{"One", "Sport", "DE"}, {"Two", "News", "FR"}});
-  filter.setSelectedCountryCode("DE");
-  filter.setSelectedCategory("Sport");
+  filter.selectedCountryCode.set("DE");
+  filter.selectedCategory.set("Sport");
   EXPECT_EQ(shown(), (std::vector<std::string>{"One"}));
 
   show({{"Three", "Kids", "US"}, {"Four", "Music", "US"}, {"Five", "Music", "IT"}});
   EXPECT_EQ(filter.result->shownCount(), 0u);
   EXPECT_EQ(filter.headerText(), "IPTV CHANNELS  \u00B7  0 / 3");
-  EXPECT_EQ(filter.selectedCountryCode(), "DE");
-  EXPECT_EQ(filter.selectedCategory(), "Sport");
+  EXPECT_EQ(filter.selectedCountryCode.get(), "DE");
+  EXPECT_EQ(filter.selectedCategory.get(), "Sport");
 
-  filter.setSelectedCountryCode(std::nullopt);
+  filter.selectedCountryCode.set(std::nullopt);
   EXPECT_EQ(filter.result->shownCount(), 0u);
-  filter.setSelectedCategory(std::nullopt);
+  filter.selectedCategory.set(std::nullopt);
   EXPECT_EQ(shown(), (std::vector<std::string>{"Three", "Four", "Five"}));
 }
 
@@ -199,7 +199,7 @@ TEST_F(ChannelListFilterTest, NarrowingAQueryGivesWhatAFreshSearchGives) {
       {"cafet", {"Cafeteria"}},
   };
   for (const auto& step : steps) {
-    filter.setSearchText(step.query);
+    filter.searchText.set(step.query);
     EXPECT_EQ(shown(), step.expected) << step.query;
   }
 }
@@ -228,8 +228,8 @@ TEST_F(ChannelListFilterTest, KeepsTheShownListUntilTheNewOneIsIndexed) {
 
 TEST_F(ChannelListFilterTest, SearchTextAndFiltersApplyToANewList) {
   show({{"Alpha"}});
-  filter.setSearchText("news");
-  filter.setSelectedCategory("World");
+  filter.searchText.set("news");
+  filter.selectedCategory.set("World");
   show({{"News One", "World"}, {"News Two", "Local"}, {"Other", "World"}});
   EXPECT_EQ(shown(), (std::vector<std::string>{"News One"}));
 }
@@ -239,10 +239,10 @@ TEST_F(ChannelListFilterTest, AnUnchangedResultPublishesNothing) {
   int changes = 0;
   const ScopedConnection connection =
       filter.result.signalChanged().connect([&](const auto&, const auto&) { ++changes; });
-  filter.setSearchText("news");
-  filter.setSearchText("news ");
-  filter.setSearchText("NEWS");
+  filter.searchText.set("news");
+  filter.searchText.set("news ");
+  filter.searchText.set("NEWS");
   EXPECT_EQ(changes, 0);
-  filter.setSearchText("one");
+  filter.searchText.set("one");
   EXPECT_EQ(changes, 1);
 }
