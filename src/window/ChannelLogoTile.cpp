@@ -8,7 +8,6 @@ constexpr int tileHeight = 22;
 }  // namespace
 
 ChannelLogoTile::ChannelLogoTile(LogoLoader& loader) : loader_(loader) {
-  set_size_request(tileWidth, tileHeight);
   set_valign(Gtk::Align::CENTER);
   symbol_.set_from_icon_name("tv-symbolic");
   symbol_.add_css_class("velmora-channel-logo-symbol");
@@ -30,4 +29,12 @@ void ChannelLogoTile::show(const std::optional<Url>& address) {
                            picture_.set_paintable(logo);
                            set_visible_child(picture_);
                          });
+}
+
+void ChannelLogoTile::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural,
+                                    int& minimumBaseline, int& naturalBaseline) const {
+  // Exactly the tile: a picture would otherwise ask for room in the shape of
+  // its image at the row's full height.
+  minimum = natural = orientation == Gtk::Orientation::HORIZONTAL ? tileWidth : tileHeight;
+  minimumBaseline = naturalBaseline = -1;
 }

@@ -22,6 +22,10 @@ public:
   // Whether an image (rather than the symbol) is on show.
   bool showsLogo() const { return get_visible_child() == &picture_; }
 
+protected:
+  void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                     int& naturalBaseline) const override;
+
 private:
   LogoLoader& loader_;
   Gtk::Image symbol_;

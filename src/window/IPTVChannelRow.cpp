@@ -81,6 +81,7 @@ void IPTVChannelRow::unbind() {
   menu_.popdown();
   binding_.reset();
   content_.showNothing();
+  play_.set_tooltip_text("");
   applyStates();
 }
 

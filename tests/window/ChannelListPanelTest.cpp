@@ -194,6 +194,12 @@ TEST_F(ChannelListPanelTest, ARecycledRowShowsOnlyItsNewEntry) {
   EXPECT_FALSE(row.content().nameLabel().get_use_markup());
   EXPECT_EQ(row.content().metadataLabel().get_text(), "Germany  \u00B7  Sport_HD");
   EXPECT_TRUE(row.has_css_class("current"));
+  // The tile is 30 × 22 whatever the row's height and the image's shape.
+  int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;
+  row.content().logo().measure(Gtk::Orientation::HORIZONTAL, 44, minimum, natural, minimumBaseline, naturalBaseline);
+  EXPECT_EQ(natural, 30);
+  row.content().logo().measure(Gtk::Orientation::VERTICAL, 30, minimum, natural, minimumBaseline, naturalBaseline);
+  EXPECT_EQ(natural, 22);
 
   std::vector<std::string> actions;
   row.bind({second, "Other", false, false, [&] { actions.push_back("play"); }, [&] { actions.push_back("save"); }});
