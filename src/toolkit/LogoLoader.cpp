@@ -25,11 +25,15 @@ struct LogoLoader::Ticket::Waiter {
 };
 
 struct LogoLoader::Pending {
+  enum class Stage { queued, downloading, decoding };
   std::vector<std::weak_ptr<Ticket::Waiter>> waiters;
-  // Set while the logo is still downloading.
+  Stage stage = Stage::decoding;
+  // What a queued download will fetch, and where it waits.
+  std::optional<Url> address;
+  PixelSize size;
+  std::list<std::string>::iterator queuePosition;
   HttpClient::Task download;
   Scheduler::Job deadline;
-  bool isDownloading = false;
 };
 
 namespace {
@@ -142,6 +146,7 @@ LogoLoader::LogoLoader(Options options)
       maximumBytes_(options.maximumBytes),
       remoteTimeLimit_(options.remoteTimeLimit),
       maximumPixels_(options.maximumPixels),
+      maximumConcurrentDownloads_(std::max<std::size_t>(options.maximumConcurrentDownloads, 1)),
       httpClient_(options.httpClient ? std::move(options.httpClient)
                                      : std::make_unique<SoupHttpClient>(SoupHttpClient::Options{
                                            .keepCookies = false, .scheduler = options.scheduler})) {}
@@ -208,30 +213,61 @@ void LogoLoader::start(const std::string& key, const Url& address, PixelSize siz
 
 void LogoLoader::startDownload(const std::string& key, const Url& address, PixelSize size) {
   Pending& pending = *pending_.at(key);
-  HttpClient::Request request{address};
+  pending.address = address;
+  pending.size = size;
+  if (activeDownloads_ < maximumConcurrentDownloads_) {
+    beginDownload(key);
+    return;
+  }
+  pending.stage = Pending::Stage::queued;
+  pending.queuePosition = queuedDownloads_.insert(queuedDownloads_.end(), key);
+}
+
+void LogoLoader::beginDownload(const std::string& key) {
+  Pending& pending = *pending_.at(key);
+  pending.stage = Pending::Stage::downloading;
+  ++activeDownloads_;
+  HttpClient::Request request{*pending.address};
   // The client's time-out only notices silence; the deadline below limits
   // the whole download.
   request.timeout = remoteTimeLimit_;
   request.maximumBodySize = maximumBytes_;
-  pending.isDownloading = true;
   pending.deadline = scheduler_.schedule(remoteTimeLimit_, [this, key] {
     // The job is cancelled with its pending load, so `this` is still here.
-    const auto found = pending_.find(key);
-    if (found == pending_.end()) return;
-    found->second->download.cancel();
+    Pending& late = *pending_.at(key);
+    late.download.cancel();
+    late.stage = Pending::Stage::decoding;
+    downloadEnded();
     finish(key, nullptr);
   });
-  pending.download = httpClient_->get(std::move(request), [this, key, size](HttpClient::Result result) {
+  pending.download = httpClient_->get(std::move(request), [this, key](HttpClient::Result result) {
     // A cancelled request never calls back, so its pending load is here.
     Pending& current = *pending_.at(key);
-    current.isDownloading = false;
+    current.stage = Pending::Stage::decoding;
     current.deadline.cancel();
+    downloadEnded();
     if (!result.response) {
       finish(key, nullptr);
       return;
     }
-    decodeInBackground(key, std::move(result.response->body), size);
+    decodeInBackground(key, std::move(result.response->body), current.size);
   });
+}
+
+void LogoLoader::downloadEnded() {
+  --activeDownloads_;
+  // The next turn starts the next download: this may run inside a libsoup
+  // callback or a delivery, which should not start others.
+  if (!queuedDownloads_.empty()) {
+    scheduler_.post([this, token = lifetime_.token()] {
+      if (!token) return;
+      while (activeDownloads_ < maximumConcurrentDownloads_ && !queuedDownloads_.empty()) {
+        const std::string key = std::move(queuedDownloads_.back());
+        queuedDownloads_.pop_back();
+        beginDownload(key);
+      }
+    });
+  }
 }
 
 void LogoLoader::decodeInBackground(const std::string& key, std::vector<std::uint8_t> bytes, PixelSize size) {
@@ -275,11 +311,19 @@ void LogoLoader::remember(const std::string& key, Texture logo) {
 
 void LogoLoader::waiterLeft(const std::string& key) {
   const auto found = pending_.find(key);
-  if (found == pending_.end() || !found->second->isDownloading) return;
-  const auto& waiters = found->second->waiters;
+  if (found == pending_.end()) return;
+  Pending& pending = *found->second;
+  if (pending.stage == Pending::Stage::decoding) return;
+  const auto& waiters = pending.waiters;
   const bool anyoneWaits =
       std::any_of(waiters.begin(), waiters.end(), [](const auto& waiter) { return !waiter.expired(); });
-  // A download no one waits for is stopped; work already on a worker thread
-  // runs to its end and is remembered.
-  if (!anyoneWaits) pending_.erase(found);
+  // A download no one waits for is stopped or never started; work already on
+  // a worker thread runs to its end and is remembered.
+  if (anyoneWaits) return;
+  if (pending.stage == Pending::Stage::queued) {
+    queuedDownloads_.erase(pending.queuePosition);
+  } else {
+    downloadEnded();
+  }
+  pending_.erase(found);
 }

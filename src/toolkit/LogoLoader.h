@@ -58,6 +58,9 @@ public:
     std::chrono::milliseconds remoteTimeLimit{std::chrono::seconds(20)};
     // Width times height of the image as stored, before any scaling.
     std::uint64_t maximumPixels = 4096 * 4096;
+    // Downloads at once; the others wait, the newest first, so that the rows
+    // on screen while a list scrolls come before those scrolled past.
+    std::size_t maximumConcurrentDownloads = 6;
     // The client for downloads; absent: a SoupHttpClient of the loader's own.
     std::unique_ptr<HttpClient> httpClient{};
   };
@@ -113,6 +116,8 @@ private:
 
   void start(const std::string& key, const Url& address, PixelSize size);
   void startDownload(const std::string& key, const Url& address, PixelSize size);
+  void beginDownload(const std::string& key);
+  void downloadEnded();
   void decodeInBackground(const std::string& key, std::vector<std::uint8_t> bytes, PixelSize size);
   void finish(const std::string& key, Texture logo);
   void remember(const std::string& key, Texture logo);
@@ -123,6 +128,10 @@ private:
   std::size_t maximumBytes_;
   std::chrono::milliseconds remoteTimeLimit_;
   std::uint64_t maximumPixels_;
+  std::size_t maximumConcurrentDownloads_;
+  std::size_t activeDownloads_ = 0;
+  // Keys of downloads waiting for their turn, oldest first.
+  std::list<std::string> queuedDownloads_;
   std::unique_ptr<HttpClient> httpClient_;
   CacheOrder cacheOrder_;
   std::unordered_map<std::string, CacheOrder::iterator> cache_;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -246,6 +247,30 @@ TEST_F(LogoLoaderTest, ADownloadStopsWhenNoTileWaitsAndGoesOnWhileOneDoes) {
   server.serve("/dropped.png", {.body = image});
   EXPECT_TRUE(loadAndWait(loader, server.url("/dropped.png")).logo);
   EXPECT_FALSE(oldDelivered);
+}
+
+TEST_F(LogoLoaderTest, FewDownloadsRunAtOnceTheNewestWaitingFirst) {
+  LogoLoader::Options twoAtOnce = options();
+  twoAtOnce.maximumConcurrentDownloads = 2;
+  LogoLoader loader(std::move(twoAtOnce));
+  const std::string image = encodedImage("png");
+  std::vector<LogoLoader::Ticket> tickets;
+  std::vector<std::string> delivered;
+  for (const char* path : {"/q0.png", "/q1.png", "/q2.png", "/q3.png", "/q4.png"}) {
+    server.serve(path, {.body = image, .delay = 100ms});
+    tickets.push_back(loader.load(server.url(path), tile, [&delivered, path](const auto& logo) {
+      if (logo) delivered.push_back(path);
+    }));
+  }
+  // A waiting download whose tile went is never fetched.
+  tickets[3].reset();
+  ASSERT_TRUE(runMainLoopUntil([&] { return delivered.size() == 4; }, 30s));
+  std::vector<std::string> requested;
+  for (const TestHttpServer::Request& request : server.requests()) requested.push_back(request.path);
+  ASSERT_EQ(requested.size(), 4u);
+  // The first two start together, so either may reach the server first.
+  std::sort(requested.begin(), requested.begin() + 2);
+  EXPECT_EQ(requested, (std::vector<std::string>{"/q0.png", "/q1.png", "/q4.png", "/q2.png"}));
 }
 
 TEST_F(LogoLoaderTest, RemembersTheNewestLogosAndFailuresBySize) {
