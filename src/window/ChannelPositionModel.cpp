@@ -23,8 +23,7 @@ static guint velmoraChannelPositionsCount(GListModel* model) {
 
 static gpointer velmoraChannelPositionsItem(GListModel* model, guint position) {
   if (position >= reinterpret_cast<VelmoraChannelPositions*>(model)->count) return nullptr;
-  // A fresh item per request: list views keep the rows of items they have
-  // seen before, and every reset must rebind them all.
+  // Items are asked for only for rows a view is about to show.
   return g_object_new(G_TYPE_OBJECT, nullptr);
 }
 
@@ -53,12 +52,12 @@ ChannelPositionModel::ChannelPositionModel()
 
 ChannelPositionModel::~ChannelPositionModel() = default;
 
-void ChannelPositionModel::reset(unsigned count) {
+void ChannelPositionModel::resize(unsigned count) {
   VelmoraChannelPositions* positions = positionsOf(model_);
-  const guint removed = positions->count;
+  const guint previous = positions->count;
   positions->count = count;
-  if (removed == 0 && count == 0) return;
-  g_list_model_items_changed(G_LIST_MODEL(positions), 0, removed, count);
+  if (count > previous) g_list_model_items_changed(G_LIST_MODEL(positions), previous, 0, count - previous);
+  if (count < previous) g_list_model_items_changed(G_LIST_MODEL(positions), count, previous - count, 0);
 }
 
 unsigned ChannelPositionModel::count() const { return positionsOf(model_)->count; }

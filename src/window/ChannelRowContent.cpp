@@ -42,19 +42,19 @@ void ChannelRowContent::show(const PlaylistEntry& entry, const std::optional<std
                              bool isCurrent) {
   logo_.show(entry.logoURL);
   name_.set_text(entry.name);
-  nameLine_.set_tooltip_text(entry.name);
+  nameTooltip_.set(entry.name);
   metadata_.set_visible(metadata.has_value());
   metadata_.set_text(metadata.value_or(""));
-  metadata_.set_tooltip_text(metadata.value_or(""));
+  metadataTooltip_.set(metadata.value_or(""));
   setCurrent(isCurrent);
 }
 
 void ChannelRowContent::showNothing() {
   logo_.show(std::nullopt);
   name_.set_text("");
-  nameLine_.set_tooltip_text("");
+  nameTooltip_.set("");
   metadata_.set_text("");
-  metadata_.set_tooltip_text("");
+  metadataTooltip_.set("");
   setCurrent(false);
 }
 

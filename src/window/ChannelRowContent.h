@@ -8,6 +8,7 @@
 #include <gtkmm/label.h>
 
 #include "playback/PlaylistEntry.h"
+#include "window/PlainTooltip.h"
 #include "window/ChannelLogoTile.h"
 
 // What the play button of both channel rows holds: the logo, the name line
@@ -30,6 +31,8 @@ public:
   const Gtk::Label& metadataLabel() const { return metadata_; }
   const ChannelLogoTile& logo() const { return logo_; }
   bool showsSpeaker() const { return speaker_.get_visible(); }
+  const std::string& nameTooltip() const { return nameTooltip_.text(); }
+  const std::string& metadataTooltip() const { return metadataTooltip_.text(); }
 
 private:
   ChannelLogoTile logo_;
@@ -39,4 +42,6 @@ private:
   Gtk::Label name_;
   Gtk::Label metadata_;
   Gtk::Box room_;
+  PlainTooltip nameTooltip_{nameLine_};
+  PlainTooltip metadataTooltip_{metadata_};
 };

@@ -73,7 +73,7 @@ void IPTVChannelRow::bind(Binding binding) {
   binding_ = std::move(binding);
   const std::string metadata = ChannelListTexts::iptvRowMetadata(binding_->countryName, binding_->entry.groupTitle);
   content_.show(binding_->entry, metadata, binding_->isCurrent);
-  play_.set_tooltip_text("Play " + binding_->entry.name);
+  playTooltip_.set("Play " + binding_->entry.name);
   applyStates();
 }
 
@@ -81,7 +81,7 @@ void IPTVChannelRow::unbind() {
   menu_.popdown();
   binding_.reset();
   content_.showNothing();
-  play_.set_tooltip_text("");
+  playTooltip_.set("");
   applyStates();
 }
 
@@ -114,13 +114,13 @@ void IPTVChannelRow::applyStates() {
   if (isSaved()) {
     save_.add_css_class("saved");
     saveSymbol_.set_from_icon_name("object-select-symbolic");
-    save_.set_tooltip_text("Saved to Local M3U (Click to re-save)");
+    saveTooltip_.set("Saved to Local M3U (Click to re-save)");
     menuSaveSymbol_.set_from_icon_name("object-select-symbolic");
     menuSaveLabel_.set_text("Saved to Local M3U");
   } else {
     save_.remove_css_class("saved");
     saveSymbol_.set_from_icon_name("document-save-symbolic");
-    save_.set_tooltip_text("Save to Local M3U");
+    saveTooltip_.set("Save to Local M3U");
     menuSaveSymbol_.set_from_icon_name("document-save-symbolic");
     menuSaveLabel_.set_text("Save to Local M3U");
   }

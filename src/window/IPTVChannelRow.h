@@ -14,6 +14,7 @@
 
 #include "playback/PlaylistEntry.h"
 #include "window/ChannelRowContent.h"
+#include "window/PlainTooltip.h"
 
 // One row of the IPTV channel list: a 44-pixel play button holding the
 // logo, the name and the metadata line, with a round save button over its
@@ -47,6 +48,8 @@ public:
   const ChannelRowContent& content() const { return content_; }
   Gtk::Button& playButton() { return play_; }
   Gtk::Button& saveButton() { return save_; }
+  const std::string& playTooltip() const { return playTooltip_.text(); }
+  const std::string& saveTooltip() const { return saveTooltip_.text(); }
   // The context menu's items, built once.
   Gtk::Button& menuPlayItem() { return menuPlay_; }
   Gtk::Button& menuSaveItem() { return menuSave_; }
@@ -72,4 +75,6 @@ private:
   Gtk::Button menuSave_;
   Gtk::Image menuSaveSymbol_;
   Gtk::Label menuSaveLabel_;
+  PlainTooltip playTooltip_{play_};
+  PlainTooltip saveTooltip_{save_};
 };

@@ -39,14 +39,14 @@ LocalM3UChannelRow::LocalM3UChannelRow(LogoLoader& loader) : content_(loader, 2,
 void LocalM3UChannelRow::bind(Binding binding) {
   binding_ = std::move(binding);
   content_.show(binding_->entry, binding_->metadata, binding_->isCurrent);
-  play_.set_tooltip_text("Play " + binding_->entry.name);
+  playTooltip_.set("Play " + binding_->entry.name);
   applyCurrent();
 }
 
 void LocalM3UChannelRow::unbind() {
   binding_.reset();
   content_.showNothing();
-  play_.set_tooltip_text("");
+  playTooltip_.set("");
   applyCurrent();
 }
 

@@ -11,6 +11,7 @@
 
 #include "playback/PlaylistEntry.h"
 #include "window/ChannelRowContent.h"
+#include "window/PlainTooltip.h"
 
 // One row of the saved-link list: a 44-pixel play button holding the logo,
 // the name and the optional metadata line, with the edit and delete buttons
@@ -40,6 +41,7 @@ public:
   bool isCurrent() const { return binding_ && binding_->isCurrent; }
   const ChannelRowContent& content() const { return content_; }
   Gtk::Button& playButton() { return play_; }
+  const std::string& playTooltip() const { return playTooltip_.text(); }
   Gtk::Button& editButton() { return edit_; }
   Gtk::Button& deleteButton() { return delete_; }
 
@@ -54,4 +56,5 @@ private:
   Gtk::Box buttons_{Gtk::Orientation::HORIZONTAL, 6};
   Gtk::Button edit_;
   Gtk::Button delete_;
+  PlainTooltip playTooltip_{play_};
 };

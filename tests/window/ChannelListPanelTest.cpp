@@ -61,7 +61,7 @@ ImmutableList<PlaylistEntry> parsedList(std::size_t count) {
 void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
 
 IPTVChannelRow* rowShowing(ChannelListView& view, const std::string& name) {
-  for (IPTVChannelRow* row : view.boundRows())
+  for (const auto& [row, item] : view.boundRows())
     if (row->entry() && row->entry()->name == name) return row;
   return nullptr;
 }
@@ -107,10 +107,18 @@ TEST_F(ChannelListPanelTest, ALargeListShowsFiltersAndPlaysARow) {
   EXPECT_EQ(panel->list().positions().count(), 405u);
   EXPECT_EQ(panel->header().get_text(), "IPTV CHANNELS  \u00B7  405 / 16196");
 
+  // Rows on screen show their new entries at once, the rest a few turns
+  // later; then every bound row shows the entry at its position.
+  ASSERT_TRUE(runMainLoopUntil([&] { return !panel->list().isRebinding(); }));
+  for (const auto& [bound, item] : panel->list().boundRows()) {
+    ASSERT_NE(bound->entry(), nullptr);
+    EXPECT_EQ(bound->entry()->id, port.filter.result->shownEntry(item->get_position()).id);
+    EXPECT_EQ(bound->get_opacity(), 1.0);
+  }
   ASSERT_TRUE(runMainLoopUntil([&] { return rowShowing(panel->list(), "World News 7") != nullptr; }));
   IPTVChannelRow* row = rowShowing(panel->list(), "World News 7");
   EXPECT_EQ(row->content().metadataLabel().get_text(), "France  \u00B7  Kids");
-  EXPECT_EQ(row->playButton().get_tooltip_text(), "Play World News 7");
+  EXPECT_EQ(row->playTooltip(), "Play World News 7");
   click(row->playButton());
   EXPECT_EQ(port.played, (std::vector<std::string>{"World News 7"}));
 
@@ -120,7 +128,7 @@ TEST_F(ChannelListPanelTest, ALargeListShowsFiltersAndPlaysARow) {
   port.rowStatesChanged.emit();
   EXPECT_TRUE(row->has_css_class("current"));
   EXPECT_TRUE(row->content().showsSpeaker());
-  EXPECT_EQ(row->saveButton().get_tooltip_text(), "Saved to Local M3U (Click to re-save)");
+  EXPECT_EQ(row->saveTooltip(), "Saved to Local M3U (Click to re-save)");
   EXPECT_EQ(row->menuSaveLabel().get_text(), "Saved to Local M3U");
   click(row->saveButton());
   click(row->menuPlayItem());
@@ -209,9 +217,11 @@ TEST_F(ChannelListPanelTest, ARecycledRowShowsOnlyItsNewEntry) {
   EXPECT_FALSE(row.content().showsSpeaker());
   EXPECT_FALSE(row.saveButton().has_css_class("saved"));
   EXPECT_EQ(row.content().nameLabel().get_text(), "Second");
+  EXPECT_EQ(row.content().nameTooltip(), "Second");
+  EXPECT_EQ(row.content().metadataTooltip(), "Other");
   EXPECT_EQ(row.content().metadataLabel().get_text(), "Other");
-  EXPECT_EQ(row.playButton().get_tooltip_text(), "Play Second");
-  EXPECT_EQ(row.saveButton().get_tooltip_text(), "Save to Local M3U");
+  EXPECT_EQ(row.playTooltip(), "Play Second");
+  EXPECT_EQ(row.saveTooltip(), "Save to Local M3U");
   EXPECT_EQ(row.menuSaveLabel().get_text(), "Save to Local M3U");
   click(row.playButton());
   click(row.menuSaveItem());

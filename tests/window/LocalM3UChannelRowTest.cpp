@@ -30,7 +30,7 @@ TEST(LocalM3UChannelRowTest, ABindShowsItsEntryAndActionsOnly) {
   EXPECT_TRUE(row.content().showsSpeaker());
   EXPECT_TRUE(row.content().metadataLabel().get_visible());
   EXPECT_EQ(row.content().metadataLabel().get_text(), "Germany  \u00B7  News");
-  EXPECT_EQ(row.playButton().get_tooltip_text(), "Play First");
+  EXPECT_EQ(row.playTooltip(), "Play First");
   EXPECT_EQ(row.editButton().get_tooltip_text(), "Edit");
   EXPECT_EQ(row.deleteButton().get_tooltip_text(), "Delete");
 
@@ -41,7 +41,7 @@ TEST(LocalM3UChannelRowTest, ABindShowsItsEntryAndActionsOnly) {
   EXPECT_FALSE(row.content().showsSpeaker());
   EXPECT_FALSE(row.content().metadataLabel().get_visible());
   EXPECT_EQ(row.content().nameLabel().get_text(), "Second");
-  EXPECT_EQ(row.playButton().get_tooltip_text(), "Play Second");
+  EXPECT_EQ(row.playTooltip(), "Play Second");
   click(row.playButton());
   click(row.editButton());
   click(row.deleteButton());
