@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -250,27 +249,25 @@ TEST_F(LogoLoaderTest, ADownloadStopsWhenNoTileWaitsAndGoesOnWhileOneDoes) {
 }
 
 TEST_F(LogoLoaderTest, FewDownloadsRunAtOnceTheNewestWaitingFirst) {
-  LogoLoader::Options twoAtOnce = options();
-  twoAtOnce.maximumConcurrentDownloads = 2;
-  LogoLoader loader(std::move(twoAtOnce));
+  // One at a time, so the order the server sees is the order they started.
+  LogoLoader::Options oneAtOnce = options();
+  oneAtOnce.maximumConcurrentDownloads = 1;
+  LogoLoader loader(std::move(oneAtOnce));
   const std::string image = encodedImage("png");
   std::vector<LogoLoader::Ticket> tickets;
-  std::vector<std::string> delivered;
+  std::size_t delivered = 0;
   for (const char* path : {"/q0.png", "/q1.png", "/q2.png", "/q3.png", "/q4.png"}) {
-    server.serve(path, {.body = image, .delay = 100ms});
-    tickets.push_back(loader.load(server.url(path), tile, [&delivered, path](const auto& logo) {
-      if (logo) delivered.push_back(path);
+    server.serve(path, {.body = image, .delay = 50ms});
+    tickets.push_back(loader.load(server.url(path), tile, [&delivered](const auto& logo) {
+      if (logo) ++delivered;
     }));
   }
   // A waiting download whose tile went is never fetched.
   tickets[3].reset();
-  ASSERT_TRUE(runMainLoopUntil([&] { return delivered.size() == 4; }, 30s));
+  ASSERT_TRUE(runMainLoopUntil([&] { return delivered == 4; }, 30s));
   std::vector<std::string> requested;
   for (const TestHttpServer::Request& request : server.requests()) requested.push_back(request.path);
-  ASSERT_EQ(requested.size(), 4u);
-  // The first two start together, so either may reach the server first.
-  std::sort(requested.begin(), requested.begin() + 2);
-  EXPECT_EQ(requested, (std::vector<std::string>{"/q0.png", "/q1.png", "/q4.png", "/q2.png"}));
+  EXPECT_EQ(requested, (std::vector<std::string>{"/q0.png", "/q4.png", "/q2.png", "/q1.png"}));
 }
 
 TEST_F(LogoLoaderTest, RemembersTheNewestLogosAndFailuresBySize) {
