@@ -1,6 +1,6 @@
 #include "window/ChannelFilterMenuButton.h"
 
-#include <gtkmm/button.h>
+#include <gtkmm/noselection.h>
 #include <gtkmm/separator.h>
 
 using ChannelListTexts::FilterMenuItem;
@@ -20,8 +20,48 @@ const char* iconNameFor(FilterMenuSymbol symbol) {
   return "tv-symbolic";
 }
 
+// One item of the menu's list: a flat button of a symbol and a plain-text
+// title, or a divider.
+class ChannelFilterMenuButton::ItemRow : public Gtk::Box {
+public:
+  explicit ItemRow(std::function<void(std::size_t)> choose)
+      : Gtk::Box(Gtk::Orientation::VERTICAL), choose_(std::move(choose)) {
+    title_.set_use_underline(false);
+    title_.set_use_markup(false);
+    title_.set_xalign(0);
+    buttonContent_.append(icon_);
+    buttonContent_.append(title_);
+    button_.set_child(buttonContent_);
+    button_.set_has_frame(false);
+    button_.add_css_class("velmora-filter-menu-item");
+    button_.signal_clicked().connect([this] { choose_(index_); });
+    append(divider_);
+    append(button_);
+  }
+
+  void show(const FilterMenuItem& item, std::size_t index) {
+    index_ = index;
+    const bool isDivider = item.kind == FilterMenuItem::Kind::divider;
+    divider_.set_visible(isDivider);
+    button_.set_visible(!isDivider);
+    icon_.set_from_icon_name(iconNameFor(item.symbol));
+    title_.set_text(item.title);
+  }
+
+  Gtk::Button* button() { return button_.get_visible() ? &button_ : nullptr; }
+
+private:
+  std::function<void(std::size_t)> choose_;
+  std::size_t index_ = 0;
+  Gtk::Separator divider_{Gtk::Orientation::HORIZONTAL};
+  Gtk::Button button_;
+  Gtk::Box buttonContent_{Gtk::Orientation::HORIZONTAL, 8};
+  Gtk::Image icon_;
+  Gtk::Label title_;
+};
+
 ChannelFilterMenuButton::ChannelFilterMenuButton(FilterMenuSymbol symbol, Items items, Choose choose)
-    : items_(std::move(items)), choose_(std::move(choose)) {
+    : itemsSource_(std::move(items)), choose_(std::move(choose)), factory_(Gtk::SignalListItemFactory::create()) {
   add_css_class("velmora-filter-menu");
   set_has_frame(false);
   set_hexpand(true);
@@ -40,46 +80,60 @@ ChannelFilterMenuButton::ChannelFilterMenuButton(FilterMenuSymbol symbol, Items 
   content_.append(chevron_);
   set_child(content_);
 
+  factory_->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
+    item->set_activatable(false);
+    item->set_selectable(false);
+    item->set_child(*Gtk::make_managed<ItemRow>([this](std::size_t index) { chooseItem(index); }));
+  });
+  factory_->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
+    auto* row = dynamic_cast<ItemRow*>(item->get_child());
+    const std::size_t index = item->get_position();
+    if (!row || index >= items_.size()) return;
+    row->show(items_[index], index);
+    shownRows_[index] = row;
+  });
+  factory_->signal_unbind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
+    const auto found = shownRows_.find(item->get_position());
+    if (found != shownRows_.end() && found->second == item->get_child()) shownRows_.erase(found);
+  });
+  list_.set_factory(factory_);
+  list_.set_model(Gtk::NoSelection::create(positions_.model()));
   scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
   scroller_.set_propagate_natural_height(true);
   scroller_.set_max_content_height(420);
-  scroller_.set_child(itemBox_);
+  scroller_.set_child(list_);
   popover_.set_child(scroller_);
   popover_.set_has_arrow(false);
-  // Built on opening, so a long list of categories costs nothing until asked.
+  // Taken on opening, so the menu always shows the current list and marks.
   popover_.signal_show().connect([this] { rebuildItems(); });
   set_popover(popover_);
+}
+
+ChannelFilterMenuButton::~ChannelFilterMenuButton() {
+  // The rows go now, while the table their unbinding touches is still here.
+  list_.set_model(nullptr);
+  list_.set_factory(nullptr);
+  shownRows_.clear();
 }
 
 void ChannelFilterMenuButton::setLabelText(const std::string& text) { label_.set_text(text); }
 
 void ChannelFilterMenuButton::rebuildItems() {
-  while (Gtk::Widget* child = itemBox_.get_first_child()) itemBox_.remove(*child);
-  itemButtons_.clear();
-  for (const FilterMenuItem& item : items_()) {
-    if (item.kind == FilterMenuItem::Kind::divider) {
-      itemBox_.append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
-      continue;
-    }
-    auto* button = Gtk::make_managed<Gtk::Button>();
-    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-    auto* icon = Gtk::make_managed<Gtk::Image>();
-    icon->set_from_icon_name(iconNameFor(item.symbol));
-    auto* title = Gtk::make_managed<Gtk::Label>();
-    title->set_use_underline(false);
-    title->set_use_markup(false);
-    title->set_text(item.title);
-    title->set_xalign(0);
-    box->append(*icon);
-    box->append(*title);
-    button->set_child(*box);
-    button->set_has_frame(false);
-    button->add_css_class("velmora-filter-menu-item");
-    button->signal_clicked().connect([this, selection = item.selection] {
-      popover_.popdown();
-      choose_(selection);
-    });
-    itemBox_.append(*button);
-    itemButtons_.push_back(button);
-  }
+  items_ = itemsSource_();
+  // Every item may differ: the few rows in sight are made anew.
+  positions_.resize(0);
+  shownRows_.clear();
+  positions_.resize(static_cast<unsigned>(items_.size()));
+}
+
+Gtk::Button* ChannelFilterMenuButton::shownItemButton(std::size_t index) const {
+  const auto found = shownRows_.find(index);
+  return found == shownRows_.end() ? nullptr : found->second->button();
+}
+
+void ChannelFilterMenuButton::chooseItem(std::size_t index) {
+  if (index >= items_.size()) return;
+  const std::optional<std::string> selection = items_[index].selection;
+  popover_.popdown();
+  choose_(selection);
 }

@@ -148,19 +148,22 @@ TEST_F(ChannelListPanelTest, MenusFilterAndKeepASelectionTheNewListLacks) {
   EXPECT_EQ(panel->countryMenu().label().get_text(), "Countries");
   EXPECT_EQ(panel->categoryMenu().label().get_text(), "Category");
 
-  panel->categoryMenu().rebuildItems();
-  // "Category", then one item per title; the underscore is plain text.
-  const std::vector<Gtk::Button*>& items = panel->categoryMenu().itemButtons();
-  ASSERT_EQ(items.size(), 5u);
-  click(*items[4]);
+  // "Category", a divider, then one item per title; the underscore is plain text.
+  panel->categoryMenu().popup();
+  ASSERT_TRUE(runMainLoopUntil([&] { return panel->categoryMenu().shownItemButton(5) != nullptr; }));
+  ASSERT_EQ(panel->categoryMenu().items().size(), 6u);
+  EXPECT_EQ(panel->categoryMenu().items()[5].title, "Sport_HD");
+  EXPECT_EQ(panel->categoryMenu().shownItemButton(1), nullptr);
+  click(*panel->categoryMenu().shownItemButton(5));
   EXPECT_EQ(port.filter.selectedCategory.get(), "Sport_HD");
   EXPECT_EQ(panel->categoryMenu().label().get_text(), "Sport_HD");
   EXPECT_FALSE(panel->categoryMenu().label().get_use_underline());
   EXPECT_EQ(panel->header().get_text(), "IPTV CHANNELS  \u00B7  5 / 20");
 
-  panel->countryMenu().rebuildItems();
-  // Brazil, France, Germany, Turkey, United States, after "Countries".
-  click(*panel->countryMenu().itemButtons()[3]);
+  // Brazil, France, Germany, Turkey, United States, after "Countries" and the divider.
+  panel->countryMenu().popup();
+  ASSERT_TRUE(runMainLoopUntil([&] { return panel->countryMenu().shownItemButton(4) != nullptr; }));
+  click(*panel->countryMenu().shownItemButton(4));
   EXPECT_EQ(port.filter.selectedCountryCode.get(), "DE");
   EXPECT_EQ(panel->countryMenu().label().get_text(), "Germany");
 
@@ -169,10 +172,11 @@ TEST_F(ChannelListPanelTest, MenusFilterAndKeepASelectionTheNewListLacks) {
                             *Url::parse("http://127.0.0.1:9/list.m3u"))));
   EXPECT_EQ(panel->countryMenu().label().get_text(), "Germany");
   EXPECT_EQ(panel->header().get_text(), "IPTV CHANNELS  \u00B7  0 / 1");
-  panel->countryMenu().rebuildItems();
-  click(*panel->countryMenu().itemButtons()[0]);
-  panel->categoryMenu().rebuildItems();
-  click(*panel->categoryMenu().itemButtons()[0]);
+  for (ChannelFilterMenuButton* menu : {&panel->countryMenu(), &panel->categoryMenu()}) {
+    menu->popup();
+    ASSERT_TRUE(runMainLoopUntil([&] { return menu->shownItemButton(0) != nullptr; }));
+    click(*menu->shownItemButton(0));
+  }
   EXPECT_EQ(panel->countryMenu().label().get_text(), "Countries");
   EXPECT_EQ(panel->header().get_text(), "IPTV CHANNELS  \u00B7  1 / 1");
 
@@ -236,4 +240,23 @@ TEST_F(ChannelListPanelTest, ARecycledRowShowsOnlyItsNewEntry) {
   EXPECT_FALSE(row.content().logo().showsLogo());
   click(row.playButton());
   EXPECT_EQ(actions.size(), 2u);
+}
+
+TEST_F(ChannelListPanelTest, AMenuOfManyCategoriesMakesWidgetsOnlyForThoseInSight) {
+  std::vector<std::string> titles;
+  for (int i = 0; i < 20000; ++i) titles.push_back("Category_" + std::to_string(100000 + i));
+  const ImmutableList<std::string> categories(std::move(titles));
+  std::optional<std::string> chosen;
+  auto* menu = Gtk::make_managed<ChannelFilterMenuButton>(
+      ChannelListTexts::FilterMenuSymbol::grid,
+      [&] { return ChannelListTexts::categoryMenuItems(categories, std::nullopt); },
+      [&](const std::optional<std::string>& selection) { chosen = selection; });
+  window.set_child(*menu);
+  window.present();
+  menu->popup();
+  ASSERT_TRUE(runMainLoopUntil([&] { return menu->shownItemButton(2) != nullptr; }));
+  EXPECT_EQ(menu->items().size(), 20002u);
+  EXPECT_EQ(menu->shownItemButton(19000), nullptr);
+  click(*menu->shownItemButton(2));
+  EXPECT_EQ(chosen, "Category_100000");
 }
