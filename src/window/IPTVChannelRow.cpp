@@ -1,6 +1,7 @@
 #include "window/IPTVChannelRow.h"
 
 #include <gdkmm/rectangle.h>
+#include <gtkmm/gesturelongpress.h>
 
 #include "window/ChannelListTexts.h"
 
@@ -64,6 +65,11 @@ IPTVChannelRow::IPTVChannelRow(LogoLoader& loader) : content_(loader, 1, 36) {
   click->set_button(GDK_BUTTON_SECONDARY);
   click->signal_pressed().connect([this](int, double x, double y) { openContextMenu(x, y); });
   add_controller(click);
+  // Touch screens have no secondary button: a long press opens the menu too.
+  auto press = Gtk::GestureLongPress::create();
+  press->set_touch_only(true);
+  press->signal_pressed().connect([this](double x, double y) { openContextMenu(x, y); });
+  add_controller(press);
 }
 
 IPTVChannelRow::~IPTVChannelRow() { menu_.unparent(); }
