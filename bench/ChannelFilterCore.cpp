@@ -65,6 +65,15 @@ std::size_t heapInUse() {
   return info.uordblks + info.hblkhd;
 }
 
+// The prefixes a user types one character at a time: never half a character.
+std::vector<std::string> typedPrefixes(const std::string& query) {
+  std::vector<std::string> prefixes;
+  for (std::size_t length = 1; length <= query.size(); ++length)
+    if (length == query.size() || (static_cast<unsigned char>(query[length]) & 0xC0) != 0x80)
+      prefixes.push_back(query.substr(0, length));
+  return prefixes;
+}
+
 struct Timings {
   const char* label;
   std::vector<double> milliseconds;
@@ -115,10 +124,11 @@ int main(int argc, char** argv) {
   Timings filters{"filters", {}};
   for (int round = 0; round < 5; ++round) {
     for (const std::string query : {"news channel", "straße", "ist", "sport hd"}) {
-      for (std::size_t length = 1; length <= query.size(); ++length)
-        measure(typing, [&] { filter->searchText.set(query.substr(0, length)); });
-      for (std::size_t length = query.size(); length-- > 0;)
-        measure(deleting, [&] { filter->searchText.set(query.substr(0, length)); });
+      const std::vector<std::string> prefixes = typedPrefixes(query);
+      for (const std::string& prefix : prefixes) measure(typing, [&] { filter->searchText.set(prefix); });
+      for (auto back = prefixes.rbegin() + 1; back != prefixes.rend(); ++back)
+        measure(deleting, [&] { filter->searchText.set(*back); });
+      measure(deleting, [&] { filter->searchText.set(""); });
     }
     const ImmutableList<std::string> codes = filter->countryCodes.get();
     const ImmutableList<std::string> categories = filter->categories.get();

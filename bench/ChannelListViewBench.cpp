@@ -78,6 +78,15 @@ std::vector<PlaylistEntry> generatedEntries(std::size_t count, const Server& ser
   return entries;
 }
 
+// The prefixes a user types one character at a time: never half a character.
+std::vector<std::string> typedPrefixes(const std::string& query) {
+  std::vector<std::string> prefixes;
+  for (std::size_t length = 1; length <= query.size(); ++length)
+    if (length == query.size() || (static_cast<unsigned char>(query[length]) & 0xC0) != 0x80)
+      prefixes.push_back(query.substr(0, length));
+  return prefixes;
+}
+
 struct Timings {
   const char* label;
   std::vector<double> milliseconds;
@@ -185,11 +194,13 @@ int main() {
       };
       const auto intoField = [&](const std::string& text) { panel->searchField().set_text(text); };
       const auto intoFilter = [&](const std::string& text) { port.filter.searchText.set(text); };
-      for (std::size_t length = 1; length <= query.size(); ++length) type(query.substr(0, length), typing, intoField);
-      for (std::size_t length = query.size(); length-- > 0;) type(query.substr(0, length), typing, intoField);
-      for (std::size_t length = 1; length <= query.size(); ++length)
-        type(query.substr(0, length), filtering, intoFilter);
-      for (std::size_t length = query.size(); length-- > 0;) type(query.substr(0, length), filtering, intoFilter);
+      // Typed forward, then deleted back to nothing.
+      const std::vector<std::string> prefixes = typedPrefixes(query);
+      std::vector<std::string> steps = prefixes;
+      steps.insert(steps.end(), prefixes.rbegin() + 1, prefixes.rend());
+      steps.push_back("");
+      for (const std::string& text : steps) type(text, typing, intoField);
+      for (const std::string& text : steps) type(text, filtering, intoFilter);
       meter.stop();
       typingGap = std::max(typingGap, meter.longestMilliseconds());
     }
