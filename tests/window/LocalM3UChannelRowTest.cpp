@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/gtk/GtkTestEnvironment.h"
+#include "window/LocalM3UChannelRow.h"
+
+namespace {
+
+void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+
+PlaylistEntry entryNamed(const std::string& name) {
+  return PlaylistEntry{Uuid::random(), name, *Url::parse("http://127.0.0.1:9/" + name + ".m3u8"), std::nullopt,
+                       std::nullopt, std::nullopt};
+}
+
+}  // namespace
+
+TEST(LocalM3UChannelRowTest, ABindShowsItsEntryAndActionsOnly) {
+  gtkTestApplication();
+  LogoLoader loader;
+  LocalM3UChannelRow row(loader);
+  std::vector<std::string> actions;
+  const auto note = [&](std::string what) { return [&actions, what] { actions.push_back(what); }; };
+
+  row.bind({entryNamed("First"), true, "Germany  \u00B7  News", note("play first"), note("edit first"),
+            note("delete first")});
+  EXPECT_TRUE(row.has_css_class("current"));
+  EXPECT_TRUE(row.content().showsSpeaker());
+  EXPECT_TRUE(row.content().metadataLabel().get_visible());
+  EXPECT_EQ(row.content().metadataLabel().get_text(), "Germany  \u00B7  News");
+  EXPECT_EQ(row.playTooltip(), "Play First");
+  EXPECT_EQ(row.editButton().get_tooltip_text(), "Edit");
+  EXPECT_EQ(row.deleteButton().get_tooltip_text(), "Delete");
+
+  // Without metadata the name line stands alone; nothing of the first entry stays.
+  row.bind({entryNamed("Second"), false, std::nullopt, note("play second"), note("edit second"),
+            note("delete second")});
+  EXPECT_FALSE(row.has_css_class("current"));
+  EXPECT_FALSE(row.content().showsSpeaker());
+  EXPECT_FALSE(row.content().metadataLabel().get_visible());
+  EXPECT_EQ(row.content().nameLabel().get_text(), "Second");
+  EXPECT_EQ(row.playTooltip(), "Play Second");
+  click(row.playButton());
+  click(row.editButton());
+  click(row.deleteButton());
+  EXPECT_EQ(actions, (std::vector<std::string>{"play second", "edit second", "delete second"}));
+
+  row.setCurrent(true);
+  EXPECT_TRUE(row.has_css_class("current"));
+  row.unbind();
+  EXPECT_FALSE(row.has_css_class("current"));
+  click(row.deleteButton());
+  EXPECT_EQ(actions.size(), 3u);
+}
