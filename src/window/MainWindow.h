@@ -26,6 +26,7 @@
 #include "window/MainWindowState.h"
 #include "window/ModalPresenter.h"
 #include "window/RecordingAlerts.h"
+#include "window/SidebarView.h"
 #include "window/SnifferWindowFinder.h"
 #include "window/WindowPort.h"
 
@@ -78,6 +79,7 @@ public:
   PlayerSurface& playerSurface() { return *surface_; }
   Gtk::Revealer& sidebarRevealer() { return *sidebarRevealer_; }
   Gtk::Box& sidebarColumn() { return *sidebarColumn_; }
+  SidebarView& sidebar() { return *sidebar_; }
   // The control bar goes below the player area, as this box's second child.
   Gtk::Box& playerColumn() { return *playerColumn_; }
   Gtk::Revealer& toastRevealer() { return *toastRevealer_; }
@@ -118,6 +120,7 @@ private:
   Gtk::Overlay* root_ = nullptr;
   Gtk::Revealer* sidebarRevealer_ = nullptr;
   Gtk::Box* sidebarColumn_ = nullptr;
+  SidebarView* sidebar_ = nullptr;
   Gtk::Box* playerColumn_ = nullptr;
   Gtk::Overlay* playerArea_ = nullptr;
   PlayerSurface* surface_ = nullptr;
