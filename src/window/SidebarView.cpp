@@ -52,15 +52,11 @@ SidebarView::SidebarView(MainWindowState& state)
   panels_->add(*localM3UPanel_, pageName(PlayerSidebarSection::localM3U));
   // The column is as wide as the window makes it: the address field's long
   // placeholder and the error caption shorten or wrap inside it instead of
-  // widening it, which a scroller that never scrolls sideways ensures.
-  panelsScroller_ = Gtk::make_managed<Gtk::ScrolledWindow>();
-  panelsScroller_->set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::NEVER);
-  panelsScroller_->set_propagate_natural_width(false);
-  panelsScroller_->set_has_frame(false);
-  panelsScroller_->set_vexpand(true);
-  panelsScroller_->set_valign(Gtk::Align::START);
-  panelsScroller_->set_child(*panels_);
-  append(*panelsScroller_);
+  // widening it.
+  panelsArea_ = Gtk::make_managed<LeastWidthBin>(*panels_);
+  panelsArea_->set_vexpand(true);
+  panelsArea_->set_valign(Gtk::Align::START);
+  append(*panelsArea_);
 
   connections_.emplace_back(state_.selectedSidebarSection.bind([this](const auto& section) { showSection(section); }));
 }
@@ -103,6 +99,6 @@ void SidebarView::showSection(const std::optional<PlayerSidebarSection>& section
     }
   }
   divider_->set_visible(section.has_value());
-  panelsScroller_->set_visible(section.has_value());
+  panelsArea_->set_visible(section.has_value());
   if (section) panels_->set_visible_child(pageName(*section));
 }

@@ -2,7 +2,6 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/stack.h>
 
@@ -10,6 +9,7 @@
 
 #include "platform/Lifetime.h"
 #include "platform/ScopedConnection.h"
+#include "window/LeastWidthBin.h"
 #include "window/MainWindowState.h"
 #include "window/NetworkPanelView.h"
 #include "window/PlayerSidebarSection.h"
@@ -50,7 +50,7 @@ class SidebarView final : public Gtk::Box {
   Gtk::Button* networkButton_ = nullptr;
   Gtk::Button* localM3UButton_ = nullptr;
   Gtk::Separator* divider_ = nullptr;
-  Gtk::ScrolledWindow* panelsScroller_ = nullptr;
+  LeastWidthBin* panelsArea_ = nullptr;
   Gtk::Stack* panels_ = nullptr;
   NetworkPanelView* networkPanel_ = nullptr;
   Gtk::Box* localM3UPanel_ = nullptr;

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
-
-#include <string>
-
 #include <gtk/gtk.h>
 #include <gtkmm/root.h>
+
+#include <string>
 
 #include "platform/MpvMediaPlayer.h"
 #include "platform/SoupHttpClient.h"
@@ -34,7 +33,7 @@ const std::string channelList =
 // The real main window over the real model, HTTP client and mpv, with its
 // sidebar shown, against a local server that counts what it is asked.
 class NetworkPanelViewTest : public ::testing::Test {
-protected:
+ protected:
   NetworkPanelViewTest() {
     if (WindowManager::displayIsX11()) WindowManager::shared();
     server.serve("/tv.m3u", {.body = channelList, .contentType = "audio/x-mpegurl"});
@@ -81,7 +80,9 @@ protected:
   }
   bool listShown() { return window.state().networkPlaylist->size() == 2; }
   // Longer than the automatic open's delay, for an open that must not come.
-  void waitPastTheDelay() { runMainLoopUntil([] { return false; }, MainWindowState::automaticOpenDelay + 400ms); }
+  void waitPastTheDelay() {
+    runMainLoopUntil([] { return false; }, MainWindowState::automaticOpenDelay + 400ms);
+  }
 
   Glib::RefPtr<Gtk::Application> application = gtkTestApplication();
   TemporaryDirectory directory;
@@ -175,13 +176,25 @@ TEST_F(NetworkPanelViewTest, ThePanelShowsTheStateInItsOwnWords) {
   EXPECT_FALSE(toggle.has_css_class("velmora-open"));
   ASSERT_TRUE(runMainLoopUntil([&] { return !panel().movieNameRevealer().get_visible(); }));
 
-  // The model's error, as plain text.
-  EXPECT_FALSE(panel().errorCaption().get_visible());
-  model.errorMessage.set("Could not open playlist: <b>bad</b> _list");
-  EXPECT_TRUE(panel().errorCaption().get_visible());
-  EXPECT_EQ(panel().errorCaption().get_label(), "Could not open playlist: <b>bad</b> _list");
-  EXPECT_FALSE(panel().errorCaption().get_use_markup());
-  EXPECT_FALSE(panel().errorCaption().get_use_underline());
+  // The model's error, as plain text, on as many lines as it takes inside
+  // the column.
+  auto& caption = panel().errorCaption();
+  EXPECT_FALSE(caption.get_visible());
+  const std::string message =
+      "Could not open playlist: <b>bad</b> _list, and a sentence long enough to take several lines.";
+  model.errorMessage.set(message);
+  EXPECT_TRUE(caption.get_visible());
+  EXPECT_EQ(std::string(caption.get_label()), message);
+  EXPECT_FALSE(caption.get_use_markup());
+  EXPECT_FALSE(caption.get_use_underline());
+  ASSERT_TRUE(runMainLoopUntil([&] { return caption.get_width() > 0; }));
+  runMainLoopUntil([] { return false; }, 200ms);
+  EXPECT_EQ(window.sidebarColumn().get_width(), MainWindow::sidebarWidth) << "the text does not widen the column";
+  int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;
+  caption.measure(Gtk::Orientation::VERTICAL, caption.get_width(), minimum, natural, minimumBaseline, naturalBaseline);
+  EXPECT_GE(caption.get_height(), minimum) << "no line is cut off";
+  caption.measure(Gtk::Orientation::VERTICAL, -1, minimum, natural, minimumBaseline, naturalBaseline);
+  EXPECT_GT(caption.get_height(), natural) << "the text wraps";
   model.errorMessage.set(std::nullopt);
   EXPECT_FALSE(panel().errorCaption().get_visible());
 }
