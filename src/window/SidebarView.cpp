@@ -42,7 +42,8 @@ SidebarView::SidebarView(MainWindowState& state)
 
   panels_ = Gtk::make_managed<Gtk::Stack>();
   panels_->set_transition_type(Gtk::StackTransitionType::SLIDE_DOWN);
-  panels_->set_transition_duration(panelTransitionMilliseconds);
+  // The panel swap takes as long as the selection's own change.
+  panels_->set_transition_duration(static_cast<guint>(Transition::standard().duration.count()));
   panels_->set_vhomogeneous(false);
   networkPanel_ = Gtk::make_managed<NetworkPanelView>(state_);
   panels_->add(*networkPanel_, pageName(PlayerSidebarSection::network));

@@ -22,9 +22,6 @@
 // Main thread only. The state must outlive the view.
 class SidebarView final : public Gtk::Box {
  public:
-  // The panel swap takes as long as the selection's own change.
-  static constexpr unsigned int panelTransitionMilliseconds = 180;
-
   explicit SidebarView(MainWindowState& state);
   ~SidebarView() override;
 

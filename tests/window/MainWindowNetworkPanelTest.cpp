@@ -17,7 +17,7 @@ constexpr auto keystroke = 100ms;
 
 class NetworkPanelTest : public MainWindowStateFixture {
  protected:
-  // Logs every change of the address, and what the model played.
+  // Logs every change of the address.
   void logAddress() {
     connections.push_back(state.address.signalChanged().connect(
         [this](const std::string&, const std::string& text) { addresses.push_back(text); }));
@@ -198,6 +198,15 @@ TEST_F(NetworkPanelTest, OnlyReturnHandsOtherTextToTheModelWhichSaysWhatIsWrong)
   EXPECT_FALSE(*model.errorMessage);
   ASSERT_EQ(player.loads, 1);
   EXPECT_EQ(*player.item, url("https://h.example/a.mp4"));
+}
+
+TEST_F(NetworkPanelTest, WhileAListLoadsReturnStillOpens) {
+  state.editAddress("http://lists.example.com/tv.m3u");
+  run(MainWindowState::automaticOpenDelay);
+  ASSERT_EQ(http.pending.size(), 1u);
+  ASSERT_TRUE(*model.isLoading);
+  state.openStream();
+  EXPECT_EQ(http.pending.size(), 2u);
 }
 
 // The automatic open arms exactly for the text the model opens when asked.
