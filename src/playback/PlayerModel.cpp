@@ -282,6 +282,12 @@ std::string PlayerModel::normalizedRemoteAddress(const std::string& text) {
   return trimmed(value);
 }
 
+std::optional<Url> PlayerModel::remoteURL(const std::string& normalizedAddress) {
+  auto url = Url::parse(normalizedAddress);
+  if (!url || !url->isWebURL()) return std::nullopt;
+  return url;
+}
+
 namespace {
 
 bool isIPTVPlaylistURL(const Url& url) {
@@ -299,8 +305,8 @@ bool isIPTVPlaylistURL(const Url& url) {
 
 void PlayerModel::openRemote(const std::string& text, const std::optional<std::string>& displayName) {
   loader_.supersede();
-  const auto url = Url::parse(normalizedRemoteAddress(text));
-  if (!url || !url->isWebURL()) {
+  const auto url = remoteURL(normalizedRemoteAddress(text));
+  if (!url) {
     errorMessage.set("Enter a valid HTTP or HTTPS address.");
     isLoading.set(false);
     return;

@@ -93,6 +93,11 @@ public:
   // Typed text to an address: trimmed, a Markdown link's target, angle
   // brackets dropped.
   static std::string normalizedRemoteAddress(const std::string& text);
+  // The address that normalised text names when the model opens it at all:
+  // it parses and its scheme is http or https, in any letter case. Whoever
+  // decides beforehand whether text would open asks this, so that both
+  // agree.
+  static std::optional<Url> remoteURL(const std::string& normalizedAddress);
   // Routes a typed address: a YouTube page, an OK video page, an IPTV list
   // (fetched, then published as `playlist`) or a stream played directly.
   void openRemote(const std::string& text, const std::optional<std::string>& displayName);

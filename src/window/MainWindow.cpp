@@ -56,6 +56,8 @@ void MainWindow::buildLayout() {
   sidebarColumn_->add_css_class("velmora-sidebar");
   sidebarColumn_->set_size_request(sidebarWidth, -1);
   sidebarColumn_->set_hexpand(false);
+  sidebar_ = Gtk::make_managed<SidebarView>(*state_);
+  sidebarColumn_->append(*sidebar_);
   sidebarAndDivider->append(*sidebarColumn_);
   sidebarAndDivider->append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::VERTICAL));
   sidebarRevealer_->set_child(*sidebarAndDivider);

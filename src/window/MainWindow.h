@@ -27,6 +27,7 @@
 #include "window/ModalPresenter.h"
 #include "window/PlayerControlBar.h"
 #include "window/RecordingAlerts.h"
+#include "window/SidebarView.h"
 #include "window/SnifferWindowFinder.h"
 #include "window/WindowPort.h"
 
@@ -79,6 +80,7 @@ public:
   PlayerSurface& playerSurface() { return *surface_; }
   Gtk::Revealer& sidebarRevealer() { return *sidebarRevealer_; }
   Gtk::Box& sidebarColumn() { return *sidebarColumn_; }
+  SidebarView& sidebar() { return *sidebar_; }
   // The control bar goes below the player area, as this box's second child.
   Gtk::Box& playerColumn() { return *playerColumn_; }
   // The bar under the video, shown outside full screen.
@@ -121,6 +123,7 @@ private:
   Gtk::Overlay* root_ = nullptr;
   Gtk::Revealer* sidebarRevealer_ = nullptr;
   Gtk::Box* sidebarColumn_ = nullptr;
+  SidebarView* sidebar_ = nullptr;
   Gtk::Box* playerColumn_ = nullptr;
   PlayerControlBar* controlBar_ = nullptr;
   Gtk::Overlay* playerArea_ = nullptr;

@@ -1,6 +1,7 @@
 #include "window/MainWindowState.h"
 
 #include "platform/Text.h"
+#include "window/StreamAddressText.h"
 
 MainWindowState::MainWindowState(Services services)
     : ObservableObject(services.scheduler),
@@ -16,6 +17,12 @@ MainWindowState::MainWindowState(Services services)
       lastRecorderState_(recorder.state.get()) {
   connections_.emplace_back(
       showSidebar.signalChanged().connect([this](bool, bool shown) { sidebarDidChange(shown); }));
+  connections_.emplace_back(address.signalChanged().connect(
+      [this](const std::string&, const std::string& text) { handleAddressChange(text); }));
+  connections_.emplace_back(movieName.signalChanged().connect([this](const std::string&, const std::string& text) {
+    // Only the name field retitles, and it is there only while shown.
+    if (showMovieName.get()) model.updateStreamTitle(text);
+  }));
   connections_.emplace_back(model.signalObjectDidChange().connect([this] { modelDidChange(); }));
   connections_.emplace_back(recorder.signalObjectDidChange().connect([this] { recorderDidChange(); }));
   openLocalM3UTabObserver_ = services.notifications.addObserver(
@@ -117,3 +124,85 @@ void MainWindowState::openLocalM3UTab() {
   setShowSidebar(true, Transition::standard());
   window_.presentMainWindow();
 }
+
+void MainWindowState::clickSection(PlayerSidebarSection section) {
+  selectedSidebarSection.set(section);
+  // Both lists share the search and the filters.
+  channelSearch.set({});
+  selectedCountryCode.set(std::nullopt);
+  selectedCategory.set(std::nullopt);
+  if (section == PlayerSidebarSection::network) {
+    // Not kept and never cancelled, unlike the sidebar's own delayed focus
+    // it also looks at the section when it runs: a later choice of the saved
+    // links, or a closed sidebar, keeps the focus away.
+    scheduler_
+        .schedule(addressFocusDelay,
+                  [this, token = lifetime_.token()] {
+                    if (!token) return;
+                    if (selectedSidebarSection.get() == PlayerSidebarSection::network && showSidebar.get())
+                      isStreamAddressFocused.set(true);
+                  })
+        .detach();
+  } else {
+    isStreamAddressFocused.set(false);
+  }
+}
+
+void MainWindowState::editAddress(const std::string& text) { address.set(text); }
+
+void MainWindowState::handleAddressChange(const std::string& text) {
+  const std::string cleaned = StreamAddressText::cleaned(text);
+  // The cleaned text comes back through this reaction; nothing else happens
+  // for the text as it was.
+  if (cleaned != text) {
+    address.set(cleaned);
+    return;
+  }
+  if (cleaned.empty()) model.discardLastRemoteSource();
+  scheduleAutomaticOpen(cleaned);
+}
+
+void MainWindowState::scheduleAutomaticOpen(const std::string& text) {
+  // Any change drops the pending open, also one to text that opens nothing.
+  autoOpenTask.cancel();
+  const std::string normalized = PlayerModel::normalizedRemoteAddress(text);
+  if (!PlayerModel::remoteURL(normalized)) return;
+  autoOpenTask = scheduler_.schedule(automaticOpenDelay, [this, normalized, token = lifetime_.token()] {
+    if (!token) return;
+    // A later change that normalises the same re-armed this job; one that
+    // does not would have cancelled it. This catches what slips past both.
+    if (PlayerModel::normalizedRemoteAddress(address.get()) != normalized) return;
+    model.openRemote(normalized, movieName.get());
+  });
+}
+
+void MainWindowState::openStream() {
+  autoOpenTask.cancel();
+  // As typed: the model normalises it and says what it makes of it.
+  model.openRemote(address.get(), movieName.get());
+}
+
+void MainWindowState::clearNetworkStream() {
+  autoOpenTask.cancel();
+  autoOpenTask = {};
+  // Emptying the address runs its reaction once more: the model forgets the
+  // last remote source, and nothing is armed.
+  address.set({});
+  movieName.set({});
+  channelSearch.set({});
+  selectedCountryCode.set(std::nullopt);
+  selectedCategory.set(std::nullopt);
+  networkPlaylist.set({});
+  model.clearNetworkStream();
+  isStreamAddressFocused.set(true);
+}
+
+void MainWindowState::toggleMovieName() { showMovieName.set(!showMovieName.get()); }
+
+void MainWindowState::hoverMovieNameToggle(bool hovered) { movieNameToggleHovered.set(hovered); }
+
+void MainWindowState::editMovieName(const std::string& text) { movieName.set(text); }
+
+void MainWindowState::submitMovieName() { model.updateStreamTitle(movieName.get()); }
+
+void MainWindowState::addressFocusChangedByUser(bool focused) { isStreamAddressFocused.set(focused); }

@@ -27,7 +27,8 @@
 // own view state, each a published value the views bind to. The window's
 // reactions to changes run here, on real changes only and never for a
 // starting value, in a fixed order:
-//   1. the sidebar flag (at once, inside the change that sets it),
+//   1. the sidebar flag, the address and the name (at once, inside the
+//      change that sets them),
 //   2. the model's title, its playlist, then its playing flag, and
 //   3. the recorder's state,
 // the last two once per main-loop turn, from the objects' coalesced change
@@ -47,9 +48,12 @@ public:
     Scheduler& scheduler = Scheduler::main();
   };
 
-  // How long after the sidebar opens on the Network panel its address field
-  // takes the keyboard focus.
+  // How long after the sidebar opens on the Network panel, or the Network
+  // section is chosen, its address field takes the keyboard focus.
   static constexpr Scheduler::Duration addressFocusDelay{180};
+  // How long a typed http or https address waits, unchanged, before it opens
+  // by itself.
+  static constexpr Scheduler::Duration automaticOpenDelay{450};
 
   explicit MainWindowState(Services services);
   ~MainWindowState() override;
@@ -89,6 +93,10 @@ public:
   // The Network panel's address field has the keyboard focus.
   Published<bool> isStreamAddressFocused{*this, false};
 
+  // Dies with the state. The window's widgets go after it, and may still
+  // report input (a focus leaving) on their way out: views check this first.
+  Lifetime::Token lifetimeToken() const { return lifetime_.token(); }
+
   // The pace of the last change of showSidebar.
   Transition sidebarTransition() const { return sidebarTransition_; }
   // Whether the sidebar column is on screen.
@@ -112,6 +120,43 @@ public:
   void playDroppedFile(const Url& url);
   void openHandedOverAddress(const Url& url);
 
+  // ---- the sidebar ----
+  // A click on a section button, also on the one already selected: selects
+  // it, clears the list search and both filters, and moves the keyboard
+  // focus to the address field (Network, addressFocusDelay later, if that
+  // section is still selected and the sidebar still shown then) or away from
+  // it (the saved links, at once).
+  void clickSection(PlayerSidebarSection section);
+
+  // ---- the Network panel ----
+  // The address field's text as the user left it. Line breaks and white
+  // space at the ends are taken out at once, the cleaned text set back, and
+  // only that text goes on: an emptied field makes the model forget the last
+  // remote source, and an http or https address opens by itself
+  // automaticOpenDelay after the last change, if it still normalises the same
+  // then. A view shows `address` as it is after the call, not the value a
+  // change carried: a change may set it again.
+  void editAddress(const std::string& text);
+  // Return in the address field, or the Play button: opens the field's text
+  // now, as typed, with the name, and drops the pending automatic open.
+  void openStream();
+  // The clear button: drops the pending open, empties the address, the name,
+  // the list search, both filters and the channel list, clears the model's
+  // stream (playback stops, whatever plays) and focuses the address field.
+  void clearNetworkStream();
+  // The "Name" toggle shows or hides the name field; the name is kept.
+  void toggleMovieName();
+  void hoverMovieNameToggle(bool hovered);
+  // The name field's text changed, or Return was pressed in it: a live
+  // stream is retitled at once.
+  void editMovieName(const std::string& text);
+  void submitMovieName();
+  // The address field gained or lost the keyboard focus by the user's hand
+  // (a click, Tab, another window).
+  void addressFocusChangedByUser(bool focused);
+  // The pace of the name field's coming and going.
+  static constexpr Transition movieNameTransition() { return {std::chrono::milliseconds(160)}; }
+
   // The title of a stream from the finder: `name` trimmed of white space and
   // line breaks when that leaves text; else the address's last path
   // component decoded once more, or as it is when that second decoding
@@ -131,6 +176,8 @@ private:
   void recorderDidChange();
   void feedChannelList(const ImmutableList<PlaylistEntry>& list);
   void openLocalM3UTab();
+  void handleAddressChange(const std::string& text);
+  void scheduleAutomaticOpen(const std::string& text);
 
   WindowPort& window_;
   Scheduler& scheduler_;

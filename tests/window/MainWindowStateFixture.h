@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,15 @@ public:
 class MainWindowStateFixture : public testing::Test {
 protected:
   void run(Scheduler::Duration duration = Scheduler::Duration::zero()) { scheduler.advance(duration); }
+
+  // Types `text` into the address field one character (byte) at a time,
+  // `pause` apart, as the field reports each keystroke.
+  void typeAddress(std::string_view text, Scheduler::Duration pause) {
+    for (std::size_t length = 1; length <= text.size(); ++length) {
+      if (length > 1) run(pause);
+      state.editAddress(std::string(text.substr(0, length)));
+    }
+  }
 
   TemporaryDirectory directory;
   ManualScheduler scheduler;
