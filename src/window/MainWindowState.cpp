@@ -27,6 +27,7 @@ MainWindowState::MainWindowState(Services services)
   connections_.emplace_back(recorder.signalObjectDidChange().connect([this] { recorderDidChange(); }));
   openLocalM3UTabObserver_ = services.notifications.addObserver(
       NotificationName::openLocalM3UTab, [this](const Notification&) { openLocalM3UTab(); });
+  connectChannelList();
 }
 
 MainWindowState::~MainWindowState() = default;
@@ -206,3 +207,57 @@ void MainWindowState::editMovieName(const std::string& text) { movieName.set(tex
 void MainWindowState::submitMovieName() { model.updateStreamTitle(movieName.get()); }
 
 void MainWindowState::addressFocusChangedByUser(bool focused) { isStreamAddressFocused.set(focused); }
+
+// ---- the channel list ----
+
+void MainWindowState::connectChannelList() {
+  auto& connections = channelListConnections_;
+  // Both start empty: only a change has anything to index.
+  connections.emplace_back(networkPlaylist.signalChanged().connect(
+      [this](const ImmutableList<PlaylistEntry>&, const ImmutableList<PlaylistEntry>& list) {
+        networkChannelFilter_.setList(list);
+      }));
+  // The window's search and selections and the filter's follow each other
+  // both ways; an equal value is not set again, so neither echoes.
+  connections.emplace_back(channelSearch.bind(
+      [this](const std::string& text) { networkChannelFilter_.searchText.set(text); }));
+  connections.emplace_back(networkChannelFilter_.searchText.signalChanged().connect(
+      [this](const std::string&, const std::string& text) { channelSearch.set(text); }));
+  connections.emplace_back(selectedCountryCode.bind(
+      [this](const std::optional<std::string>& code) { networkChannelFilter_.selectedCountryCode.set(code); }));
+  connections.emplace_back(networkChannelFilter_.selectedCountryCode.signalChanged().connect(
+      [this](const std::optional<std::string>&, const std::optional<std::string>& code) {
+        selectedCountryCode.set(code);
+      }));
+  connections.emplace_back(selectedCategory.bind([this](const std::optional<std::string>& category) {
+    networkChannelFilter_.selectedCategory.set(category);
+  }));
+  connections.emplace_back(networkChannelFilter_.selectedCategory.signalChanged().connect(
+      [this](const std::optional<std::string>&, const std::optional<std::string>& category) {
+        selectedCategory.set(category);
+      }));
+}
+
+ImmutableList<PlaylistEntry> MainWindowState::displayedPlaylist() const {
+  if (selectedSidebarSection.get() == PlayerSidebarSection::localM3U)
+    return ImmutableList<PlaylistEntry>(localM3UStore.entries.get());
+  return networkPlaylist.get();
+}
+
+bool MainWindowState::isCurrentChannel(const Url& url) const {
+  const std::optional<Url>& current = model.currentURL.get();
+  return current && *current == url;
+}
+
+bool MainWindowState::isSavedChannel(const Url& url) const { return localM3UStore.contains(url); }
+
+void MainWindowState::playEntry(const PlaylistEntry& entry) { model.play(entry.url, entry.name, LiveStream::yes); }
+
+void MainWindowState::saveToLocalM3U(const PlaylistEntry& entry) {
+  std::string name(Text::trimmedWhitespaceAndNewlines(entry.name));
+  if (name.empty()) name = entry.url.lastPathComponentDeletingExtension();
+  localM3UStore.add(PlaylistEntry{Uuid::random(), std::move(name), entry.url, entry.logoURL, entry.groupTitle,
+                                  entry.countryCode});
+  // The name as listed, blanks and all.
+  model.showToast("Saved to Local M3U: " + entry.name, savedToastDuration);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,8 @@
 #include "playback/PlaylistEntry.h"
 #include "playback/PortraitDisplayMode.h"
 #include "recording/PlayerRecordingController.h"
+#include "window/ChannelListFilter.h"
+#include "window/NetworkChannelListPort.h"
 #include "window/PlayerControlBarHost.h"
 #include "window/PlayerSidebarSection.h"
 #include "window/StreamFinderPort.h"
@@ -169,6 +172,39 @@ public:
   sigc::signal<void(bool)>& signalPlayingChanged() { return playingChanged_; }
   sigc::signal<void(PlayerRecordingState)>& signalRecorderStateChanged() { return recorderStateChanged_; }
 
+  // ---- the channel list ----
+  // How long the toast after saving a channel stays.
+  static constexpr std::uint64_t savedToastDuration = 2'800'000'000;
+
+  // The list the sidebar shows: the saved links while their section is
+  // selected, else (Network, or no section) the Network list.
+  ImmutableList<PlaylistEntry> displayedPlaylist() const;
+  // The Network list as shown: its entries that pass the search, then the
+  // country, then the category, in list order; with the menus' country
+  // codes and categories of the Network list and the header's text. The
+  // search and selections are channelSearch, selectedCountryCode and
+  // selectedCategory, which the filter follows and sets back. A new list is
+  // indexed off the main loop; until then these hold the previous one.
+  const ChannelListFilter& networkChannelFilter() const { return networkChannelFilter_; }
+  const ChannelListFilter::Result& filteredPlaylist() const { return networkChannelFilter_.result.get(); }
+  const ImmutableList<std::string>& playlistCountryCodes() const { return networkChannelFilter_.countryCodes.get(); }
+  const ImmutableList<std::string>& playlistCategories() const { return networkChannelFilter_.categories.get(); }
+  std::string playlistHeaderText() const { return networkChannelFilter_.headerText(); }
+  // What the Network panel's list views bind to.
+  ChannelListPort& networkChannelList() { return networkChannelList_; }
+
+  // A row marks itself playing when the model plays its address, and saved
+  // when the saved links hold its address.
+  bool isCurrentChannel(const Url& url) const;
+  bool isSavedChannel(const Url& url) const;
+  // A row's play action: the channel plays live under its name.
+  void playEntry(const PlaylistEntry& entry);
+  // A row's save action: a fresh copy of the channel goes to the top of the
+  // saved links, named by its trimmed name or else after its address's file
+  // name without extension, replacing a saved link of the same address; the
+  // toast names the channel as listed.
+  void saveToLocalM3U(const PlaylistEntry& entry);
+
 private:
   void setShowSidebar(bool shown, Transition transition);
   void sidebarDidChange(bool shown);
@@ -196,4 +232,11 @@ private:
   sigc::signal<void(bool)> playingChanged_;
   sigc::signal<void(PlayerRecordingState)> recorderStateChanged_;
   Lifetime lifetime_;
+
+  // ---- the channel list ----
+  void connectChannelList();
+
+  ChannelListFilter networkChannelFilter_{scheduler_};
+  NetworkChannelListPort networkChannelList_{*this, networkChannelFilter_};
+  std::vector<ScopedConnection> channelListConnections_;
 };

@@ -41,6 +41,11 @@ NetworkPanelView::NetworkPanelView(MainWindowState& state)
   errorCaption_->set_halign(Gtk::Align::FILL);
   append(*errorCaption_);
 
+  // The list takes the height the panel has left; it hides itself while
+  // the Network list is empty.
+  channelListPanel_ = Gtk::make_managed<ChannelListPanel>(state_.networkChannelList());
+  append(*channelListPanel_);
+
   bindState();
 }
 

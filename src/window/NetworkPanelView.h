@@ -11,11 +11,13 @@
 
 #include "platform/Lifetime.h"
 #include "platform/ScopedConnection.h"
+#include "window/ChannelListPanel.h"
 #include "window/MainWindowState.h"
 
 // The sidebar's Network panel: the "Name" toggle and the Play button, the
 // optional name field, the stream address field with its clear button, and
-// the model's error in red below them. It decides nothing: it shows the
+// the model's error in red below them, and last the channel list of the
+// Network list, shown while that list holds channels. It decides nothing: it shows the
 // window's state and the model's loading flag and error, and hands each kind
 // of input to one method of the state. Setting a field from the state never
 // reads back as the user's input.
@@ -40,6 +42,7 @@ class NetworkPanelView final : public Gtk::Box {
   Gtk::Entry& addressField() { return *addressField_; }
   Gtk::Button& clearButton() { return *clearButton_; }
   Gtk::Label& errorCaption() { return *errorCaption_; }
+  ChannelListPanel& channelListPanel() { return *channelListPanel_; }
 
  private:
   void buildButtonRow();
@@ -70,6 +73,7 @@ class NetworkPanelView final : public Gtk::Box {
   Gtk::Entry* addressField_ = nullptr;
   Gtk::Button* clearButton_ = nullptr;
   Gtk::Label* errorCaption_ = nullptr;
+  ChannelListPanel* channelListPanel_ = nullptr;
   // While the view sets a field from the state: the field's change is not
   // the user's.
   bool applyingState_ = false;

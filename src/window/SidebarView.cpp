@@ -56,7 +56,9 @@ SidebarView::SidebarView(MainWindowState& state)
   // widening it.
   panelsArea_ = Gtk::make_managed<LeastWidthBin>(*panels_);
   panelsArea_->set_vexpand(true);
-  panelsArea_->set_valign(Gtk::Align::START);
+  // The panels take the column's whole height, so that a channel list
+  // scrolls inside what is left below their fields.
+  panelsArea_->set_valign(Gtk::Align::FILL);
   append(*panelsArea_);
 
   connections_.emplace_back(state_.selectedSidebarSection.bind([this](const auto& section) { showSection(section); }));
