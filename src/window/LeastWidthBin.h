@@ -21,5 +21,8 @@ class LeastWidthBin final : public Gtk::Widget {
   void size_allocate_vfunc(int width, int height, int baseline) override;
 
  private:
+  void releaseChild();
+
+  // Null once the bin let it go.
   Gtk::Widget* child_;
 };
