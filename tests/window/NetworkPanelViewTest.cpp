@@ -56,7 +56,9 @@ class NetworkPanelViewTest : public ::testing::Test {
     GtkEditable* editable = GTK_EDITABLE(addressField().gobj());
     for (const char character : text) {
       int position = gtk_editable_get_position(editable);
-      gtk_editable_insert_text(editable, &character, 1, &position);
+      // The signal copies its text as a string: it must end.
+      const char one[2] = {character, '\0'};
+      gtk_editable_insert_text(editable, one, 1, &position);
       gtk_editable_set_position(editable, position);
       drainMainLoop();
     }
