@@ -11,12 +11,22 @@ namespace LoadableModule {
 
 namespace {
 
+// Whether `path` lies inside `folder`, both absolute and normal.
+bool isInside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  const auto relative = path.lexically_relative(folder);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
 std::vector<std::filesystem::path> candidates(const char* fileName) {
   std::vector<std::filesystem::path> files;
   std::error_code error;
   const auto program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) files.push_back(program.parent_path().parent_path() / "lib" / "velmora" / fileName);
-  files.push_back(std::filesystem::path(VELMORA_BUILD_MODULE_DIR) / fileName);
+  if (error) return files;
+  files.push_back(program.parent_path().parent_path() / "lib" / "velmora" / fileName);
+  // The build's own folder only for programs of that build (tests, benches):
+  // an installed program never runs code from where it was built.
+  const std::filesystem::path buildFolder(VELMORA_BUILD_DIR);
+  if (isInside(program, buildFolder)) files.push_back(std::filesystem::path(VELMORA_BUILD_MODULE_DIR) / fileName);
   return files;
 }
 

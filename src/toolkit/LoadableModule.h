@@ -4,8 +4,8 @@
 // live in modules loaded on first use, so a launch pays only for what it
 // uses. Modules are looked for in the "lib/velmora" folder beside the
 // program's own folder (where `cmake --install` puts them, and where the
-// build puts them next to build/src), then in the build's own module folder,
-// for the tests and benchmarks built elsewhere in the tree.
+// build puts them next to build/src), then, for a program that lies in the
+// build tree (tests, benchmarks), in the build's own module folder.
 namespace LoadableModule {
 
 // The address of `symbolName` in the module file `fileName`, loaded and kept
