@@ -1,9 +1,9 @@
 #include "window/MainWindow.h"
 
+#include <gdkmm/toplevel.h>
 #include <gio/gio.h>
 #include <gtkmm/application.h>
 #include <gtkmm/eventcontrollermotion.h>
-#include <gdkmm/toplevel.h>
 #include <gtkmm/separator.h>
 
 #include "toolkit/PlayerSurfaceRegistry.h"
