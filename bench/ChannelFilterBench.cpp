@@ -36,6 +36,9 @@ public:
 class NoWindow final : public WindowPort {
 public:
   void presentMainWindow() override {}
+  WindowId keyWindow() const override { return nullptr; }
+  bool isPointerOverPlayer(WindowId) const override { return false; }
+  void hideCursorUntilMouseMoves() override {}
 };
 
 }  // namespace

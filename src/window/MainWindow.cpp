@@ -1,7 +1,9 @@
 #include "window/MainWindow.h"
 
+#include <gdkmm/toplevel.h>
 #include <gio/gio.h>
 #include <gtkmm/application.h>
+#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/separator.h>
 
 #include "toolkit/PlayerSurfaceRegistry.h"
@@ -17,7 +19,8 @@ MainWindow::MainWindow(Services services)
       snifferWindowFinder_(snifferWindowController_),
       state_(std::make_unique<MainWindowState>(MainWindowState::Services{
           model_, recorder_, snifferWindowFinder_, services.localM3UStore, *this})),
-      recordingAlerts_(*this, recorder_) {
+      recordingAlerts_(*this, recorder_),
+      initialSize_(services.initialSize) {
   surface_ = Gtk::make_managed<PlayerSurface>(model_, model_.player(), services.videoArea, services.faces);
   buildLayout();
   bindState();
@@ -74,6 +77,21 @@ void MainWindow::buildLayout() {
   playerColumn_->append(*controlBar_);
   columns->append(*playerColumn_);
 
+  // The bar of full screen floats over the foot of the picture. It is
+  // hidden outside full screen, and takes no clicks while faded out, so the
+  // video under it keeps its double click.
+  fullScreenControlsRevealer_ = Gtk::make_managed<Gtk::Revealer>();
+  fullScreenControlsRevealer_->set_transition_type(Gtk::RevealerTransitionType::CROSSFADE);
+  fullScreenControlsRevealer_->set_valign(Gtk::Align::END);
+  fullScreenControlsRevealer_->set_margin_start(fullScreenControlsInset);
+  fullScreenControlsRevealer_->set_margin_end(fullScreenControlsInset);
+  fullScreenControlsRevealer_->set_margin_bottom(fullScreenControlsInset);
+  fullScreenControlsRevealer_->set_visible(false);
+  fullScreenControlsRevealer_->set_can_target(false);
+  fullScreenControlBar_ = Gtk::make_managed<PlayerControlBar>(model_, model_.player(), *state_, recorder_);
+  fullScreenControlsRevealer_->set_child(*fullScreenControlBar_);
+  playerArea_->add_overlay(*fullScreenControlsRevealer_);
+
   // Over both columns, and never in the way of a click.
   toastRevealer_ = Gtk::make_managed<Gtk::Revealer>();
   toastRevealer_->set_transition_type(Gtk::RevealerTransitionType::SLIDE_DOWN);
@@ -89,6 +107,15 @@ void MainWindow::buildLayout() {
   toastLabel_->set_can_target(false);
   toastRevealer_->set_child(*toastLabel_);
   root_->add_overlay(*toastRevealer_);
+
+  // Below the header bar it brings: the content the sizes are about.
+  titleSetter_ = std::make_unique<WindowTitleSetter>(*this, *root_, Scheduler::main(), initialSize_);
+
+  // Any movement brings a hidden cursor back.
+  auto motion = Gtk::EventControllerMotion::create();
+  motion->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  connections_.emplace_back(motion->signal_motion().connect([this](double x, double y) { pointerMoved(x, y); }));
+  add_controller(motion);
 
   fileDrop_ = Gtk::DropTarget::create(G_TYPE_FILE, Gdk::DragAction::COPY);
   fileDrop_->signal_drop().connect([this](const Glib::ValueBase& value, double, double) { return fileDropped(value); },
@@ -113,6 +140,82 @@ void MainWindow::bindState() {
   // going full screen leaves this one's layout alone.
   connections_.emplace_back(property_fullscreened().signal_changed().connect(
       [this] { state_->isFullScreen.set(is_fullscreen()); }));
+
+  // The full-screen controls and the title bar during a recording.
+  connections_.emplace_back(state.fullScreenControlsVisible.bind([this](bool) { updateFullScreenControls(); }));
+  connections_.emplace_back(state.isFullScreen.bind([this](bool) { updateFullScreenControls(); }));
+  connections_.emplace_back(recorder_.state.bind([this](PlayerRecordingState) { updateFullScreenControls(); }));
+  connections_.emplace_back(
+      state.titleBarHiddenForRecording.bind([this](bool hidden) { titleSetter_->setHiddenForRecording(hidden); }));
+
+  // The title bar and the sizes follow every change, so that a width fit the
+  // window was too busy for is taken up soon after.
+  updateTitleBar();
+  connections_.emplace_back(model_.signalObjectDidChange().connect([this] { updateTitleBar(); }));
+  connections_.emplace_back(state.signalObjectDidChange().connect([this] { updateTitleBar(); }));
+  connections_.emplace_back(property_fullscreened().signal_changed().connect([this] { updateTitleBar(); }));
+  connections_.emplace_back(signal_realize().connect([this] { watchToplevelState(); }));
+  if (get_realized()) watchToplevelState();
+}
+
+void MainWindow::updateTitleBar() {
+  WindowTitleSetter::Configuration configuration;
+  configuration.title = model_.title.get();
+  configuration.sidebar = state_->showSidebar.get() ? SidebarVisibility::shown : SidebarVisibility::hidden;
+  configuration.mediaLoadID = model_.mediaLoadID.get();
+  configuration.videoAspectRatio = model_.videoAspectRatio.get();
+  configuration.videoAspectMediaLoadID = model_.videoAspectMediaLoadID.get();
+  configuration.isFullScreen = state_->isFullScreen.get();
+  configuration.openV3E8Vadazoz = [this] { state_->openStreamFinder(); };
+  titleSetter_->update(configuration);
+  retryWidthFitIfOwed();
+}
+
+void MainWindow::retryWidthFitIfOwed() {
+  // A fit is skipped while the user resizes the window; nothing else need
+  // change afterwards, so it is tried again until it is done. Full screen,
+  // maximised and tiled windows end with a change that updates anyway.
+  const auto& widthFit = titleSetter_->widthFit();
+  const Uuid load = model_.mediaLoadID.get();
+  const bool owed = widthFit.fittedMediaLoadID() != load && model_.videoAspectMediaLoadID.get() == load &&
+                    model_.videoAspectRatio.get() > 0;
+  if (!owed || widthFit.isFitPending() || widthFitRetry_.isPending()) return;
+  if (is_fullscreen() || is_maximized()) return;
+  constexpr auto tiled = GDK_TOPLEVEL_STATE_TILED | GDK_TOPLEVEL_STATE_TOP_TILED | GDK_TOPLEVEL_STATE_RIGHT_TILED |
+                         GDK_TOPLEVEL_STATE_BOTTOM_TILED | GDK_TOPLEVEL_STATE_LEFT_TILED;
+  if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(gobj()));
+      surface && GDK_IS_TOPLEVEL(surface) && (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & tiled))
+    return;
+  widthFitRetry_ = Scheduler::main().schedule(widthFitRetryDelay, [this] { updateTitleBar(); });
+}
+
+void MainWindow::watchToplevelState() {
+  const auto toplevel = std::dynamic_pointer_cast<Gdk::Toplevel>(get_surface());
+  if (!toplevel) return;
+  // Maximised and tiled come and go without a property of the window's.
+  toplevelStateConnection_ = toplevel->property_state().signal_changed().connect([this] { updateTitleBar(); });
+}
+
+void MainWindow::updateFullScreenControls() {
+  const auto& state = *state_;
+  const bool shown = state.fullScreenControlsShown();
+  // Taken away at once when the window leaves full screen or a recording
+  // starts, faded otherwise.
+  const bool fades = state.isFullScreen.get() && recorder_.state.get() == PlayerRecordingState::idle;
+  fullScreenControlsRevealer_->set_transition_duration(
+      fades ? static_cast<guint>(state.fullScreenControlsTransition().duration.count()) : 0);
+  fullScreenControlsRevealer_->set_visible(state.isFullScreen.get());
+  fullScreenControlsRevealer_->set_reveal_child(shown);
+  fullScreenControlsRevealer_->set_can_target(shown);
+}
+
+void MainWindow::pointerMoved(double x, double y) {
+  const PlayerKeyboardMonitor::PointerPosition position{x, y};
+  if (lastPointer_ == position) return;
+  lastPointer_ = position;
+  if (!isCursorHidden_) return;
+  isCursorHidden_ = false;
+  gtk_widget_set_cursor(GTK_WIDGET(playerArea_->gobj()), nullptr);
 }
 
 void MainWindow::updateSidebarColumn() {
@@ -158,6 +261,44 @@ void MainWindow::presentMainWindow() {
   // The window that asks is the one to raise: of Velmora's windows only the
   // main window is neither a panel nor a dialog.
   present();
+}
+
+WindowPort::WindowId MainWindow::keyWindow() const {
+  if (is_active()) return windowId();
+  // Another window is named by its toolkit object: only the main window
+  // announces pointer motion, so no notification names the others, and a
+  // window going away may have no C++ object left to name it by.
+  GtkApplication* application = gtk_window_get_application(GTK_WINDOW(const_cast<GtkApplicationWindow*>(gobj())));
+  if (!application) return nullptr;
+  for (GList* item = gtk_application_get_windows(application); item; item = item->next) {
+    if (gtk_window_is_active(GTK_WINDOW(item->data))) return item->data;
+  }
+  return nullptr;
+}
+
+bool MainWindow::isPointerOverPlayer(WindowId window) const {
+  if (window != windowId()) return false;
+  PlayerRecordingSurface* surface = PlayerSurfaceRegistry::shared().surface();
+  if (!surface) return false;
+  Gtk::Widget& view = surface->recordingView();
+  if (view.get_root() != static_cast<const Gtk::Root*>(this)) return false;
+  const auto pointer = PlayerKeyboardMonitor::pointerPosition(*this);
+  if (!pointer) return false;
+  // The view's own rectangle, whatever lies over it: the full-screen bar
+  // floats above the video and counts as over it.
+  double x = 0;
+  double y = 0;
+  // GTK's translation reads the widgets and changes nothing.
+  auto* self = GTK_WIDGET(const_cast<GtkApplicationWindow*>(gobj()));
+  if (!gtk_widget_translate_coordinates(self, view.gobj(), pointer->x, pointer->y, &x, &y)) return false;
+  return x >= 0 && y >= 0 && x < view.get_width() && y < view.get_height();
+}
+
+void MainWindow::hideCursorUntilMouseMoves() {
+  // Over the player area only: the sidebar and the bar under the video keep
+  // their pointer, and the full-screen bar, which lies in the area, loses it.
+  isCursorHidden_ = true;
+  playerArea_->set_cursor("none");
 }
 
 bool MainWindow::closeRequested() {

@@ -26,13 +26,20 @@
 #include "window/MainWindowState.h"
 #include "window/ModalPresenter.h"
 #include "window/PlayerControlBar.h"
+#include "window/PlayerKeyboardMonitor.h"
 #include "window/RecordingAlerts.h"
 #include "window/SidebarView.h"
 #include "window/SnifferWindowFinder.h"
+#include "window/WindowSizePlanner.h"
+#include "window/WindowTitleSetter.h"
 #include "window/WindowPort.h"
 
 // Velmora's main window: the sidebar column (sliding in from the left) beside
-// the player column, the toast over both, file drops, and the player keys.
+// the player column, the toast over both, file drops, and the player keys;
+// its header bar with the title and the finder's globe, its size rules and
+// the width fit to each new video; in full screen a second control bar over
+// the picture while the pointer moves, and over a playing video a cursor
+// that hides while the pointer rests.
 // It owns the window's state, its screen recorder and the stream finder's
 // controller for its whole life; the views only bind to the state and hand
 // input to it.
@@ -46,12 +53,19 @@ public:
     MpvVideoArea& videoArea;
     FaceSource& faces;
     LocalM3UStore& localM3UStore = LocalM3UStore::shared();
+    // Whether the process's first window has had its initial size.
+    WindowSizePlanner::InitialSize& initialSize = WindowSizePlanner::InitialSize::process();
   };
 
   static constexpr int sidebarWidth = 245;
   static constexpr int minimumContentWidth = 520;
   static constexpr int minimumContentHeight = 360;
   static constexpr int toastTopMargin = 14;
+  // The full-screen control bar's distance from the left, right and bottom
+  // edges of the picture.
+  static constexpr int fullScreenControlsInset = 18;
+  // How soon a width fit the window was too busy for is tried again.
+  static constexpr Scheduler::Duration widthFitRetryDelay{250};
   // The longest a close waits for a running recording to be finished.
   static constexpr std::chrono::seconds recordingFinishWait{5};
 
@@ -85,6 +99,13 @@ public:
   Gtk::Box& playerColumn() { return *playerColumn_; }
   // The bar under the video, shown outside full screen.
   PlayerControlBar& controlBar() { return *controlBar_; }
+  // The bar over the picture in full screen, and what fades it in and out.
+  PlayerControlBar& fullScreenControlBar() { return *fullScreenControlBar_; }
+  Gtk::Revealer& fullScreenControlsRevealer() { return *fullScreenControlsRevealer_; }
+  // The video with whatever floats over it; the cursor hides over it.
+  Gtk::Overlay& playerArea() { return *playerArea_; }
+  WindowTitleSetter& titleSetter() { return *titleSetter_; }
+  bool isCursorHidden() const { return isCursorHidden_; }
   Gtk::Revealer& toastRevealer() { return *toastRevealer_; }
   Gtk::Label& toastLabel() { return *toastLabel_; }
   const Glib::RefPtr<Gtk::DropTarget>& fileDropTarget() const { return fileDrop_; }
@@ -105,6 +126,18 @@ private:
 
   // WindowPort
   void presentMainWindow() override;
+  WindowId keyWindow() const override;
+  bool isPointerOverPlayer(WindowId window) const override;
+  void hideCursorUntilMouseMoves() override;
+
+  // The title bar, the size rules and the width fit, brought up to date;
+  // cheap enough for every change of the model and the state.
+  void updateTitleBar();
+  void retryWidthFitIfOwed();
+  void watchToplevelState();
+  void updateFullScreenControls();
+  void pointerMoved(double x, double y);
+  WindowId windowId() const { return static_cast<const Gtk::Window*>(this); }
 
   PlayerModel& model_;
   MainWindowCaptureProvider captureProvider_;
@@ -126,6 +159,8 @@ private:
   SidebarView* sidebar_ = nullptr;
   Gtk::Box* playerColumn_ = nullptr;
   PlayerControlBar* controlBar_ = nullptr;
+  Gtk::Revealer* fullScreenControlsRevealer_ = nullptr;
+  PlayerControlBar* fullScreenControlBar_ = nullptr;
   Gtk::Overlay* playerArea_ = nullptr;
   PlayerSurface* surface_ = nullptr;
   Gtk::Revealer* toastRevealer_ = nullptr;
@@ -138,5 +173,11 @@ private:
   bool waitingForRecording_ = false;
   bool isCloseConfirmed_ = false;
   sigc::signal<void()> closeConfirmed_;
+  WindowSizePlanner::InitialSize& initialSize_;
+  std::unique_ptr<WindowTitleSetter> titleSetter_;
+  Scheduler::Job widthFitRetry_;
+  ScopedConnection toplevelStateConnection_;
+  bool isCursorHidden_ = false;
+  std::optional<PlayerKeyboardMonitor::PointerPosition> lastPointer_;
   Lifetime lifetime_;
 };

@@ -205,6 +205,35 @@ public:
   // toast names the channel as listed.
   void saveToLocalM3U(const PlaylistEntry& entry);
 
+  // ---- full screen, its controls and the pointer ----
+  // How long the full-screen controls stay after the last pointer movement,
+  // and the cursor over a playing video.
+  static constexpr Scheduler::Duration fullScreenControlsHideDelay{2500};
+  static constexpr Scheduler::Duration cursorHideDelay{2000};
+  static constexpr Transition fullScreenControlsShowTransition{std::chrono::milliseconds(120)};
+  static constexpr Transition fullScreenControlsHideTransition{std::chrono::milliseconds(200)};
+
+  // The main window's title bar stays hidden while a recording runs in full
+  // screen. Only ever true in full screen.
+  Published<bool> titleBarHiddenForRecording{*this, false};
+
+  // Whether the control bar over the full-screen picture is on screen: in
+  // full screen, wanted, and with the recorder idle.
+  bool fullScreenControlsShown() const;
+  // The pace of the last change of fullScreenControlsVisible; none for a
+  // change made by entering or leaving full screen or by the recorder.
+  Transition fullScreenControlsTransition() const { return fullScreenControlsTransition_; }
+
+  // Shows the full-screen controls and pushes their hide to
+  // fullScreenControlsHideDelay from now. However often it is called, one
+  // timer is pending: it runs on to the latest deadline.
+  void showFullScreenControls();
+  // Withdraws a pending cursor hide and, while the model plays and the
+  // pointer is over the player in `window`, arms one cursorHideDelay from
+  // now; when it comes due, it hides the cursor only if playback goes on,
+  // `window` is still the key window and the pointer still over the player.
+  void scheduleCursorHideIfNeeded(WindowPort::WindowId window);
+
 private:
   void setShowSidebar(bool shown, Transition transition);
   void sidebarDidChange(bool shown);
@@ -239,4 +268,26 @@ private:
   ChannelListFilter networkChannelFilter_{scheduler_};
   NetworkChannelListPort networkChannelList_{*this, networkChannelFilter_};
   std::vector<ScopedConnection> channelListConnections_;
+
+  // ---- full screen, its controls and the pointer ----
+  void installFullScreenReactions(NotificationCenter& notifications);
+  void fullScreenDidChange(bool fullScreen);
+  void mouseMoved(WindowPort::WindowId window);
+  void surfaceClicked();
+  void playingDidChange(bool playing);
+  void recorderStateDidChange(PlayerRecordingState state);
+  // Hiding takes effect only in full screen; showing always does.
+  void setTitleBarHiddenForRecording(bool hidden);
+  void controlsHideDue();
+  void cursorHideDue();
+
+  Transition fullScreenControlsTransition_;
+  // The pending hides come due at these times; a timer that fires earlier
+  // waits on for the rest.
+  Scheduler::TimePoint controlsHideDeadline_{};
+  Scheduler::TimePoint cursorHideDeadline_{};
+  WindowPort::WindowId cursorHideWindow_ = nullptr;
+  std::vector<ScopedConnection> fullScreenConnections_;
+  NotificationCenter::Token mouseMovedObserver_;
+  NotificationCenter::Token surfaceClickedObserver_;
 };

@@ -76,6 +76,13 @@ void PlayerKeyboardMonitor::install(Gtk::Window& window, PlayerModel& model) {
                          &MonitorData::destroy);
 }
 
+std::optional<PlayerKeyboardMonitor::PointerPosition> PlayerKeyboardMonitor::pointerPosition(
+    const Gtk::Window& window) {
+  auto* data = g_object_get_data(G_OBJECT(window.gobj()), monitorDataKey);
+  if (!data) return std::nullopt;
+  return MonitorData::peek(data)->pointer_;
+}
+
 PlayerKeyboardMonitor::PlayerKeyboardMonitor(InstallKey, Gtk::Window& window, PlayerModel& model)
     : window_(window.gobj()), notificationObject_(&window), model_(model) {
   // Capture phase: the player keys win over the focused widget's own
@@ -94,9 +101,14 @@ PlayerKeyboardMonitor::PlayerKeyboardMonitor(InstallKey, Gtk::Window& window, Pl
   auto motion = Gtk::EventControllerMotion::create();
   motion->set_name(motionControllerName);
   motion->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-  connections_.emplace_back(motion->signal_motion().connect([this](double, double) {
-    NotificationCenter::defaultCenter().post(NotificationName::playerMouseMoved, notificationObject_);
+  connections_.emplace_back(motion->signal_motion().connect([this](double x, double y) { pointerMoved({x, y}); }));
+  // Where the pointer comes in is where it is, but coming in is no movement
+  // of its own: the window may have appeared or grown under it.
+  connections_.emplace_back(motion->signal_enter().connect([this](double x, double y) {
+    pointer_ = PointerPosition{x, y};
+    surfaceSize_ = surfaceSize();
   }));
+  connections_.emplace_back(motion->signal_leave().connect([this] { pointer_.reset(); }));
   window.add_controller(motion);
 
   // Releases that happen in another window never arrive here; without this a
@@ -104,6 +116,25 @@ PlayerKeyboardMonitor::PlayerKeyboardMonitor(InstallKey, Gtk::Window& window, Pl
   connections_.emplace_back(window.property_is_active().signal_changed().connect([this] {
     if (!gtk_window_is_active(window_)) heldKeys_.clear();
   }));
+}
+
+PlayerKeyboardMonitor::SurfaceSize PlayerKeyboardMonitor::surfaceSize() const {
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window_));
+  if (!surface) return {};
+  return {gdk_surface_get_width(surface), gdk_surface_get_height(surface)};
+}
+
+void PlayerKeyboardMonitor::pointerMoved(PointerPosition position) {
+  const SurfaceSize size = surfaceSize();
+  const bool windowResized = pointer_ && size != surfaceSize_;
+  surfaceSize_ = size;
+  if (pointer_ == position) return;
+  pointer_ = position;
+  // A window that grows or shrinks under a still pointer (entering full
+  // screen, the window manager) puts the pointer elsewhere in the window
+  // without a movement; the first event after it only takes the new place.
+  if (windowResized) return;
+  NotificationCenter::defaultCenter().post(NotificationName::playerMouseMoved, notificationObject_);
 }
 
 bool PlayerKeyboardMonitor::keyPressed(guint keyval, guint keycode, Gdk::ModifierType state) {

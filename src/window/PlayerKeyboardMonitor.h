@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -13,7 +14,9 @@
 // The player's keyboard and pointer watch on the main window: key presses go
 // to the model's key handling before any widget sees them, and pointer motion
 // anywhere in the window is announced as playerMouseMoved (the control bar
-// shows itself on it). It lives as long as the window it is installed on;
+// shows itself on it). A motion event at the position of the last one is
+// not announced, nor the first one after the window was resized under the
+// pointer: a still pointer must not bring or keep the controls up. It lives as long as the window it is installed on;
 // the model must outlive that window.
 class PlayerKeyboardMonitor {
   // Only install() can make one: the constructor is public for
@@ -33,6 +36,17 @@ public:
   // Adds the monitor to `window`; a second call for the same window does
   // nothing.
   static void install(Gtk::Window& window, PlayerModel& model);
+
+  // A pointer position in the window's own coordinates.
+  struct PointerPosition {
+    double x = 0;
+    double y = 0;
+    bool operator==(const PointerPosition&) const = default;
+  };
+  // Where the pointer last moved in `window`, already known when
+  // playerMouseMoved is announced; none before the first motion, after the
+  // pointer left the window, or when no monitor is installed on it.
+  static std::optional<PointerPosition> pointerPosition(const Gtk::Window& window);
 
   // What a press means beyond its key and modifiers, as PlayerKeyEvent
   // describes each flag.
@@ -54,6 +68,13 @@ public:
   PlayerKeyboardMonitor& operator=(const PlayerKeyboardMonitor&) = delete;
 
 private:
+  struct SurfaceSize {
+    int width = 0;
+    int height = 0;
+    bool operator==(const SurfaceSize&) const = default;
+  };
+  SurfaceSize surfaceSize() const;
+  void pointerMoved(PointerPosition position);
   bool keyPressed(guint keyval, guint keycode, Gdk::ModifierType state);
   void keyReleased(guint keycode);
   bool keyWindowIsPanel() const;
@@ -68,5 +89,8 @@ private:
   // Hardware keycodes now down: GDK reports no auto-repeat flag, so a press
   // of a key that is already down is its repeat.
   std::set<guint> heldKeys_;
+  std::optional<PointerPosition> pointer_;
+  // The window's size at the last pointer event.
+  SurfaceSize surfaceSize_;
   std::vector<ScopedConnection> connections_;
 };

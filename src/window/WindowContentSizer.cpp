@@ -20,9 +20,12 @@ WindowContentSizer::~WindowContentSizer() {
 
 void WindowContentSizer::watchSurface() {
   if (!window_) return;
-  auto surface = Glib::wrap(window_, true)->get_surface();
+  // The surface straight from the window: a wrapper of the window taken with
+  // a reference would hold the window, and all its widgets, for ever.
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window_));
   if (!surface) return;
-  layoutConnection_ = surface->signal_layout().connect([this](int width, int height) { surfaceLaidOut(width, height); });
+  layoutConnection_ = Glib::wrap(surface, true)->signal_layout().connect(
+      [this](int width, int height) { surfaceLaidOut(width, height); });
 }
 
 std::optional<ContentSize> WindowContentSizer::frameSize() const {

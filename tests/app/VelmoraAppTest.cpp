@@ -85,8 +85,14 @@ TEST_F(VelmoraAppTest, TheMenusOfferOpenMediaAndPlaybackWithLiveTitles) {
         {
           int width = 0;
           int height = 0;
-          app.mainWindow()->get_default_size(width, height);
-          EXPECT_EQ(std::pair(width, height), std::pair(700, 430)) << "the default size";
+          // The first window of the process gets 700 × 430 below its header
+          // bar, whatever the frame adds, once it has been laid out: until
+          // then this step comes again.
+          auto& content = app.mainWindow()->content();
+          if (std::pair(content.get_width(), content.get_height()) != std::pair(700, 430)) {
+            stage = 0;
+            return false;
+          }
           app.mainWindow()->content().get_size_request(width, height);
           EXPECT_EQ(std::pair(width, height), std::pair(520, 360)) << "the smallest content";
         }

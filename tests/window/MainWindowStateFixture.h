@@ -35,6 +35,14 @@ class ScriptedWindow final : public WindowPort {
 public:
   void presentMainWindow() override { ++presented; }
   int presented = 0;
+
+  // The window facts as a test sets them, and the cursor hides asked for.
+  WindowId keyWindow() const override { return key; }
+  bool isPointerOverPlayer(WindowId window) const override { return window == pointerOverPlayerIn; }
+  void hideCursorUntilMouseMoves() override { ++cursorHides; }
+  WindowId key = nullptr;
+  WindowId pointerOverPlayerIn = nullptr;
+  int cursorHides = 0;
 };
 
 // The window's state over the real model (on a scripted player), the real

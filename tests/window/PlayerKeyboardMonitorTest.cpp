@@ -233,3 +233,26 @@ TEST_F(PlayerKeyboardMonitorTest, PointerMotionIsAnnouncedWithTheWindow) {
   g_signal_emit_by_name(motion.front(), "motion", 12.0, 34.0);
   EXPECT_EQ(senders, std::vector<const void*>{&window});
 }
+
+TEST_F(PlayerKeyboardMonitorTest, MotionToTheSamePositionIsNotAnnouncedAndTheLastPositionIsKept) {
+  const auto motion = controllersNamed(window, PlayerKeyboardMonitor::motionControllerName);
+  ASSERT_EQ(motion.size(), 1u);
+  int announced = 0;
+  NotificationCenter::Token token = NotificationCenter::defaultCenter().addObserver(
+      NotificationName::playerMouseMoved, [&](const Notification&) {
+        ++announced;
+        EXPECT_TRUE(PlayerKeyboardMonitor::pointerPosition(window).has_value()) << "known before the announcement";
+      });
+
+  g_signal_emit_by_name(motion.front(), "motion", 12.0, 34.0);
+  g_signal_emit_by_name(motion.front(), "motion", 12.0, 34.0);
+  EXPECT_EQ(announced, 1);
+  EXPECT_EQ(PlayerKeyboardMonitor::pointerPosition(window), (PlayerKeyboardMonitor::PointerPosition{12, 34}));
+  g_signal_emit_by_name(motion.front(), "motion", 13.0, 34.0);
+  EXPECT_EQ(announced, 2);
+
+  g_signal_emit_by_name(motion.front(), "leave");
+  EXPECT_EQ(PlayerKeyboardMonitor::pointerPosition(window), std::nullopt);
+  g_signal_emit_by_name(motion.front(), "motion", 13.0, 34.0);
+  EXPECT_EQ(announced, 3) << "a pointer back in the window moved";
+}

@@ -125,4 +125,19 @@ TEST_F(WindowContentSizerTest, AWindowGoneReportsNoState) {
   sizer.applyMinimumContentSize({520, 360});
 }
 
+TEST_F(WindowContentSizerTest, TheSizerKeepsNoShownWindowAlive) {
+  auto window = std::make_unique<Gtk::Window>();
+  auto* content = Gtk::make_managed<Gtk::Box>();
+  window->set_child(*content);
+  WindowContentSizer sizer(*window, *content, scheduler_);
+  window->present();
+  ASSERT_TRUE(runMainLoopUntil([&] { return window->get_realized() && content->get_width() > 0; }));
+  GtkWindow* toolkitWindow = window->gobj();
+  g_object_add_weak_pointer(G_OBJECT(toolkitWindow), reinterpret_cast<gpointer*>(&toolkitWindow));
+  window.reset();
+  drainMainLoop();
+  EXPECT_EQ(toolkitWindow, nullptr) << "the window and its widgets were freed";
+  if (toolkitWindow) g_object_remove_weak_pointer(G_OBJECT(toolkitWindow), reinterpret_cast<gpointer*>(&toolkitWindow));
+}
+
 }  // namespace
