@@ -1,6 +1,8 @@
 #include "window/MainWindowState.h"
 
 #include "platform/Text.h"
+#include "window/LocalM3UTexts.h"
+#include "window/M3UExportDestination.h"
 #include "window/StreamAddressText.h"
 
 MainWindowState::MainWindowState(Services services)
@@ -27,6 +29,7 @@ MainWindowState::MainWindowState(Services services)
   connections_.emplace_back(recorder.signalObjectDidChange().connect([this] { recorderDidChange(); }));
   openLocalM3UTabObserver_ = services.notifications.addObserver(
       NotificationName::openLocalM3UTab, [this](const Notification&) { openLocalM3UTab(); });
+  connectLocalM3U();
 }
 
 MainWindowState::~MainWindowState() = default;
