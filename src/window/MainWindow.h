@@ -23,8 +23,10 @@
 #include "recording/SaveRecordingDialog.h"
 #include "surface/MpvVideoArea.h"
 #include "surface/PlayerSurface.h"
+#include "window/LocalM3UModals.h"
 #include "window/MainWindowState.h"
 #include "window/ModalPresenter.h"
+#include "window/NativeSaveFileChooser.h"
 #include "window/PlayerControlBar.h"
 #include "window/RecordingAlerts.h"
 #include "window/SidebarView.h"
@@ -46,6 +48,10 @@ public:
     MpvVideoArea& videoArea;
     FaceSource& faces;
     LocalM3UStore& localM3UStore = LocalM3UStore::shared();
+    // The saved-link export's save panel and the link editor's logo panel;
+    // null for the toolkit's own. They must outlive the window.
+    SaveFileChooser* localM3UExportChooser = nullptr;
+    FileChooser* localM3ULogoChooser = nullptr;
   };
 
   static constexpr int sidebarWidth = 245;
@@ -65,6 +71,7 @@ public:
   SnifferWindowController& snifferWindowController() { return snifferWindowController_; }
   RecordingAlerts& recordingAlerts() { return recordingAlerts_; }
   ModalPresenter& modals() { return modals_; }
+  LocalM3UModals& localM3UModals() { return localM3UModals_; }
 
   // Emitted once when a close of the window goes through: at once, or, when
   // a recording runs, once its file is finished (a file without its index
@@ -117,6 +124,8 @@ private:
   SnifferWindowFinder snifferWindowFinder_;
   std::unique_ptr<MainWindowState> state_;
   RecordingAlerts recordingAlerts_;
+  NativeSaveFileChooser localM3UExportPanel_;
+  LocalM3UModals localM3UModals_;
   // After what its modals show: it takes the one that is up down as it goes.
   ModalPresenter modals_;
 
