@@ -15,6 +15,8 @@ constexpr int filterSpacing = 7;
 constexpr int headerSpacing = 6;
 constexpr int fileButtonSpacing = 5;
 
+// A label that does not wrap shortens instead, so that no text widens the
+// sidebar column.
 enum class Wrapping { no, yes };
 
 // Plain text only: the panel's labels never parse markup or mnemonics.
@@ -29,13 +31,18 @@ Gtk::Label* makeLabel(const std::string& text, const char* styleClass, Wrapping 
     label->set_wrap(true);
     label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
     label->set_halign(Gtk::Align::FILL);
+  } else {
+    label->set_ellipsize(Pango::EllipsizeMode::END);
   }
   return label;
 }
 
 Gtk::Button* makeMiniButton(const char* text, const char* styleClass) {
   auto* button = Gtk::make_managed<Gtk::Button>();
-  button->set_child(*makeLabel(text, "velmora-local-mini-label"));
+  auto* label = makeLabel(text, "velmora-local-mini-label");
+  // The title beside the buttons gives way first.
+  label->set_ellipsize(Pango::EllipsizeMode::NONE);
+  button->set_child(*label);
   button->add_css_class("velmora-local-mini-button");
   button->add_css_class(styleClass);
   button->set_valign(Gtk::Align::CENTER);
@@ -143,6 +150,13 @@ void LocalM3UPanelView::buildList(LogoLoader& loader) {
 
 void LocalM3UPanelView::bindState() {
   auto& filter = state_.localM3UFilter();
+  // The panel is there only while its section is chosen. Shown before the
+  // sidebar turns to it (this binding is older than the sidebar's), and
+  // hidden otherwise, so that its lines never take part in measuring the
+  // other panel.
+  connections_.emplace_back(state_.selectedSidebarSection.bind([this](const std::optional<PlayerSidebarSection>& section) {
+    set_visible(section == PlayerSidebarSection::localM3U);
+  }));
   connections_.emplace_back(
       state_.localM3UStore.entries.bind([this](const std::vector<PlaylistEntry>& entries) { showSavedCount(entries.size()); }));
   connections_.emplace_back(state_.model.errorMessage.bind([this](const std::optional<std::string>& message) {
