@@ -1,8 +1,6 @@
 #include "window/MainWindowState.h"
 
 #include "platform/Text.h"
-#include "window/LocalM3UTexts.h"
-#include "window/M3UExportDestination.h"
 #include "window/StreamAddressText.h"
 
 MainWindowState::MainWindowState(Services services)
