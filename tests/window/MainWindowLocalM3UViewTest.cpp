@@ -231,6 +231,24 @@ TEST_F(MainWindowLocalM3UViewTest, ClearAsksFirstAndANameWithMarkupShowsVerbatim
   EXPECT_FALSE(window.state().confirmingLocalClear.get());
 }
 
+TEST_F(MainWindowLocalM3UViewTest, ARowsPlayMakesItTheCurrentRow) {
+  const auto clip = directory.path() / "Clip.mp4";
+  store.replaceAll({{Uuid::random(), "Clip", *Url::fromFilePath(clip.string()), std::nullopt, "Films", "US"},
+                    {Uuid::random(), "Other", *Url::fromFilePath((directory.path() / "Other.mp4").string()),
+                     std::nullopt, std::nullopt, std::nullopt}});
+  LocalM3UChannelRow* row = awaitRow("Clip");
+  ASSERT_NE(row, nullptr);
+  EXPECT_FALSE(row->isCurrent());
+  click(row->playButton());
+  EXPECT_EQ(model.currentURL.get(), Url::fromFilePath(clip.string()));
+  EXPECT_TRUE(model.isLiveStream.get());
+  EXPECT_TRUE(runMainLoopUntil([&] { return row->isCurrent(); }));
+  EXPECT_TRUE(row->has_css_class("current"));
+  LocalM3UChannelRow* other = awaitRow("Other");
+  ASSERT_NE(other, nullptr);
+  EXPECT_FALSE(other->isCurrent());
+}
+
 TEST_F(MainWindowLocalM3UViewTest, EscapeCancelsTheSheet) {
   click(panel().addButton());
   auto& sheet = awaitSheet();
