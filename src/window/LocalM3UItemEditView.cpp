@@ -18,8 +18,6 @@ constexpr int margin = 20;
 constexpr int sectionSpacing = 14;
 constexpr int rowSpacing = 12;
 constexpr int fieldSpacing = 8;
-constexpr int tileWidth = 72;
-constexpr int tileHeight = 52;
 
 Gtk::Entry* makeField(const char* placeholder, const std::string& text) {
   auto* field = Gtk::make_managed<Gtk::Entry>();
@@ -92,13 +90,8 @@ void LocalM3UItemEditView::buildContent(const LocalM3UItemFields& seed, bool isE
   content->append(*title_);
 
   auto* logoRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, rowSpacing);
-  // A plain placeholder until the shared logo loader draws the tile.
-  logoTile_ = Gtk::make_managed<Gtk::Image>();
-  logoTile_->set_from_icon_name("tv-symbolic");
-  logoTile_->set_pixel_size(tileHeight / 2);
-  logoTile_->set_size_request(tileWidth, tileHeight);
-  logoTile_->set_valign(Gtk::Align::CENTER);
-  logoTile_->add_css_class("dim-label");
+  logoTile_ = Gtk::make_managed<LocalM3ULogoTile>();
+  logoTile_->show(seed.tileLogoURL());
   logoRow->append(*logoTile_);
 
   auto* fields = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, fieldSpacing);
@@ -157,8 +150,11 @@ void LocalM3UItemEditView::buildContent(const LocalM3UItemFields& seed, bool isE
   connections_.emplace_back(chooseLogo_->signal_clicked().connect([this] { chooseLogoFile(); }));
   connections_.emplace_back(removeLogo_->signal_clicked().connect([this] { logoAddress_->set_text(""); }));
   // "Remove Logo" follows the field as typed: spaces alone still count.
-  connections_.emplace_back(logoAddress_->signal_changed().connect(
-      [this] { removeLogo_->set_visible(!logoAddress_->get_text().empty()); }));
+  connections_.emplace_back(logoAddress_->signal_changed().connect([this] {
+    removeLogo_->set_visible(!logoAddress_->get_text().empty());
+    // The tile follows the field as typed, at every change.
+    logoTile_->show(this->fields().tileLogoURL());
+  }));
   connections_.emplace_back(cancel_->signal_clicked().connect([this] { finish(); }));
   connections_.emplace_back(save_->signal_clicked().connect([this] { save(); }));
 }

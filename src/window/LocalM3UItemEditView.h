@@ -19,6 +19,7 @@
 #include "playback/PlaylistEntry.h"
 #include "window/LocalM3UItem.h"
 #include "window/LocalM3UItemFields.h"
+#include "window/LocalM3ULogoTile.h"
 
 // The sheet in which the user adds one saved link ("Add M3U8 Link", without
 // an entry) or edits one ("Edit M3U8 Link", seeded from the entry): a modal
@@ -61,7 +62,7 @@ public:
 
   // For tests that drive the sheet as a user would.
   Gtk::Label& titleLabel() { return *title_; }
-  Gtk::Image& logoTile() { return *logoTile_; }
+  LocalM3ULogoTile& logoTile() { return *logoTile_; }
   Gtk::Entry& nameEntry() { return *name_; }
   Gtk::Entry& addressEntry() { return *address_; }
   Gtk::Entry& logoAddressEntry() { return *logoAddress_; }
@@ -86,7 +87,7 @@ private:
 
   // Children of the window, which owns them.
   Gtk::Label* title_ = nullptr;
-  Gtk::Image* logoTile_ = nullptr;
+  LocalM3ULogoTile* logoTile_ = nullptr;
   Gtk::Entry* name_ = nullptr;
   Gtk::Entry* address_ = nullptr;
   Gtk::Entry* logoAddress_ = nullptr;

@@ -20,6 +20,8 @@ MainWindow::MainWindow(Services services)
       state_(std::make_unique<MainWindowState>(MainWindowState::Services{
           model_, recorder_, snifferWindowFinder_, services.localM3UStore, *this})),
       recordingAlerts_(*this, recorder_),
+      localM3UExportPanel_(*this),
+      localM3UModals_(*this, *state_),
       initialSize_(services.initialSize) {
   surface_ = Gtk::make_managed<PlayerSurface>(model_, model_.player(), services.videoArea, services.faces);
   buildLayout();
@@ -27,6 +29,15 @@ MainWindow::MainWindow(Services services)
   // The window's modals, in the order they take their turn.
   modals_.add(recordingAlerts_.errorAlert());
   modals_.add(recordingAlerts_.savedAlert());
+  modals_.add(localM3UModals_.addSheet());
+  modals_.add(localM3UModals_.editSheet());
+  modals_.add(localM3UModals_.clearAlert());
+  modals_.add(localM3UModals_.deleteAlert());
+  modals_.add(localM3UModals_.exportReplaceAlert());
+  modals_.add(localM3UModals_.exportFailureAlert());
+  localM3UModals_.setLogoChooser(services.localM3ULogoChooser);
+  state_->setLocalM3UExportChooser(services.localM3UExportChooser ? *services.localM3UExportChooser
+                                                                  : localM3UExportPanel_);
   modals_.watch(recorder_);
   modals_.watch(*state_);
   // The player keys and the mouse-moved notification, once for the

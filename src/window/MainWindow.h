@@ -23,8 +23,10 @@
 #include "recording/SaveRecordingDialog.h"
 #include "surface/MpvVideoArea.h"
 #include "surface/PlayerSurface.h"
+#include "window/LocalM3UModals.h"
 #include "window/MainWindowState.h"
 #include "window/ModalPresenter.h"
+#include "window/NativeSaveFileChooser.h"
 #include "window/PlayerControlBar.h"
 #include "window/PlayerKeyboardMonitor.h"
 #include "window/RecordingAlerts.h"
@@ -55,6 +57,11 @@ public:
     LocalM3UStore& localM3UStore = LocalM3UStore::shared();
     // Whether the process's first window has had its initial size.
     WindowSizePlanner::InitialSize& initialSize = WindowSizePlanner::InitialSize::process();
+
+    // The saved-link export's save panel and the link editor's logo panel;
+    // null for the toolkit's own. They must outlive the window.
+    SaveFileChooser* localM3UExportChooser = nullptr;
+    FileChooser* localM3ULogoChooser = nullptr;
   };
 
   static constexpr int sidebarWidth = 245;
@@ -79,6 +86,7 @@ public:
   SnifferWindowController& snifferWindowController() { return snifferWindowController_; }
   RecordingAlerts& recordingAlerts() { return recordingAlerts_; }
   ModalPresenter& modals() { return modals_; }
+  LocalM3UModals& localM3UModals() { return localM3UModals_; }
 
   // Emitted once when a close of the window goes through: at once, or, when
   // a recording runs, once its file is finished (a file without its index
@@ -150,6 +158,8 @@ private:
   SnifferWindowFinder snifferWindowFinder_;
   std::unique_ptr<MainWindowState> state_;
   RecordingAlerts recordingAlerts_;
+  NativeSaveFileChooser localM3UExportPanel_;
+  LocalM3UModals localM3UModals_;
   // After what its modals show: it takes the one that is up down as it goes.
   ModalPresenter modals_;
 

@@ -32,6 +32,7 @@ MainWindowState::MainWindowState(Services services)
   connectChannelList();
 
   installFullScreenReactions(services.notifications);
+  connectLocalM3U();
 }
 
 MainWindowState::~MainWindowState() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -19,8 +20,11 @@
 #include "recording/PlayerRecordingController.h"
 #include "window/ChannelListFilter.h"
 #include "window/NetworkChannelListPort.h"
+#include "window/LocalM3UExporter.h"
+#include "window/LocalM3UItem.h"
 #include "window/PlayerControlBarHost.h"
 #include "window/PlayerSidebarSection.h"
+#include "window/SaveFileChooser.h"
 #include "window/StreamFinderPort.h"
 #include "window/Transition.h"
 #include "window/WindowPort.h"
@@ -234,6 +238,60 @@ public:
   // `window` is still the key window and the pointer still over the player.
   void scheduleCursorHideIfNeeded(WindowPort::WindowId window);
 
+  // ---- the saved links ----
+  // The saved links as the Local M3U panel shows them: the store's entries,
+  // with channelSearch and both selections kept equal to the filter's own
+  // search text and selections, whichever side changes.
+  ChannelListFilter& localM3UFilter() { return localM3UFilter_; }
+  // The save panel the export asks for its file; without one an export does
+  // nothing. It must outlive the state.
+  void setLocalM3UExportChooser(SaveFileChooser& chooser) { localM3UExportChooser_ = &chooser; }
+
+  // The file button: drops the pending automatic open, clears the search and
+  // both filters, and only then asks the model for a file to import. The
+  // saved links become the file's entries when it gives some, and stay as
+  // they were when the panel is cancelled or the import fails.
+  void importLocalPlaylist();
+  // A row's play action: the link plays as a live stream, titled by its name.
+  void playLocalEntry(const PlaylistEntry& entry);
+  // The add sheet: "+" presents it; its save adds a new link at the top (an
+  // older one with the same address goes); its closing clears the flag.
+  void requestAddLocalEntry();
+  void addLocalEntry(const LocalM3UItem& item);
+  void addSheetClosed();
+  // The edit sheet for `entry`: its save replaces the saved link with that
+  // id in place, and nothing when there is none any more.
+  void requestEditLocalEntry(const PlaylistEntry& entry);
+  void editLocalEntry(const Uuid& id, const LocalM3UItem& item);
+  void editSheetClosed();
+  // The delete alert: "Delete" removes the pending link, shows "Removed: "
+  // and its name, then clears the pending link; "Cancel", or any other way
+  // the alert goes, only clears it.
+  void requestDeleteLocalEntry(const PlaylistEntry& entry);
+  void confirmDeleteLocalEntry();
+  void cancelDeleteLocalEntry();
+  // The clear-all alert: "Delete Permanently" empties the saved links.
+  void requestClearLocalEntries();
+  void confirmClearLocalEntries();
+  void cancelClearLocalEntries();
+
+  // The export button: nothing while nothing is saved; else the save panel,
+  // then the links as they are by then written off the main loop, and the
+  // toast or the failure alert. A name typed without an extension gets
+  // ".m3u"; when a file of that name exists, confirmingExportReplacement
+  // holds it until the user answers.
+  void exportLocalPlaylistAsM3U();
+  Published<std::optional<std::filesystem::path>> confirmingExportReplacement{*this, std::nullopt};
+  void confirmExportReplacement();
+  void cancelExportReplacement();
+  // The failure's sentence while the "Could Not Export M3U Playlist" alert
+  // is wanted.
+  Published<std::optional<std::string>> exportFailureMessage{*this, std::nullopt};
+  void dismissExportFailure();
+
+  // Whether `url` is the address now playing.
+  bool isCurrentAddress(const Url& url) const { return model.currentURL.get() == url; }
+
 private:
   void setShowSidebar(bool shown, Transition transition);
   void sidebarDidChange(bool shown);
@@ -290,4 +348,14 @@ private:
   std::vector<ScopedConnection> fullScreenConnections_;
   NotificationCenter::Token mouseMovedObserver_;
   NotificationCenter::Token surfaceClickedObserver_;
+
+  // ---- the saved links ----
+  void connectLocalM3U();
+  void writeLocalPlaylist(const std::filesystem::path& file);
+
+  ChannelListFilter localM3UFilter_{scheduler_};
+  LocalM3UExporter localM3UExporter_{scheduler_};
+  SaveFileChooser* localM3UExportChooser_ = nullptr;
+  std::vector<ScopedConnection> localM3UConnections_;
+  Lifetime localM3ULifetime_;
 };

@@ -13,8 +13,6 @@ constexpr int sectionRowTopInset = 8;
 constexpr int labelSpacing = 3;
 constexpr int symbolWidth = 11;
 constexpr int symbolSize = 9;
-constexpr int panelSpacing = 10;
-constexpr int panelInset = 14;
 
 std::string pageName(PlayerSidebarSection section) { return std::string(PlayerSidebarSections::rawValue(section)); }
 
@@ -47,9 +45,7 @@ SidebarView::SidebarView(MainWindowState& state)
   panels_->set_vhomogeneous(false);
   networkPanel_ = Gtk::make_managed<NetworkPanelView>(state_);
   panels_->add(*networkPanel_, pageName(PlayerSidebarSection::network));
-  localM3UPanel_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, panelSpacing);
-  localM3UPanel_->add_css_class("velmora-local-m3u-panel");
-  localM3UPanel_->set_margin(panelInset);
+  localM3UPanel_ = Gtk::make_managed<LocalM3UPanelView>(state_);
   panels_->add(*localM3UPanel_, pageName(PlayerSidebarSection::localM3U));
   // The column is as wide as the window makes it: the address field's long
   // placeholder and the error caption shorten or wrap inside it instead of

@@ -10,6 +10,7 @@
 #include "platform/Lifetime.h"
 #include "platform/ScopedConnection.h"
 #include "window/LeastWidthBin.h"
+#include "window/LocalM3UPanelView.h"
 #include "window/MainWindowState.h"
 #include "window/NetworkPanelView.h"
 #include "window/PlayerSidebarSection.h"
@@ -28,8 +29,8 @@ class SidebarView final : public Gtk::Box {
   Gtk::Button& sectionButton(PlayerSidebarSection section);
   Gtk::Stack& panels() { return *panels_; }
   NetworkPanelView& networkPanel() { return *networkPanel_; }
-  // The saved links' panel; empty for now.
-  Gtk::Box& localM3UPanel() { return *localM3UPanel_; }
+  // The saved links' panel.
+  LocalM3UPanelView& localM3UPanel() { return *localM3UPanel_; }
 
  private:
   Gtk::Button* makeSectionButton(const char* title, const char* iconName, PlayerSidebarSection section);
@@ -50,6 +51,6 @@ class SidebarView final : public Gtk::Box {
   LeastWidthBin* panelsArea_ = nullptr;
   Gtk::Stack* panels_ = nullptr;
   NetworkPanelView* networkPanel_ = nullptr;
-  Gtk::Box* localM3UPanel_ = nullptr;
+  LocalM3UPanelView* localM3UPanel_ = nullptr;
   std::vector<ScopedConnection> connections_;
 };

@@ -15,7 +15,6 @@
 #include "support/TemporaryDirectory.h"
 #include "support/TestHttpServer.h"
 #include "support/gtk/GtkTestEnvironment.h"
-#include "support/gtk/WindowManager.h"
 #include "window/IPTVChannelRow.h"
 #include "window/MainWindow.h"
 
@@ -58,7 +57,6 @@ IPTVChannelRow* rowShowing(ChannelListView& view, const std::string& name) {
 class MainWindowChannelListViewTest : public ::testing::Test {
 protected:
   MainWindowChannelListViewTest() {
-    if (WindowManager::displayIsX11()) WindowManager::shared();
     window.set_application(application);
     window.set_default_size(900, 700);
     window.present();
@@ -81,7 +79,15 @@ protected:
   MpvVideoArea videoArea{player};
   UserDefaults defaults{directory.path() / "defaults.json"};
   LocalM3UStore store{defaults};
-  MainWindow window{{model, videoArea, faces, store}};
+  // The window keeps the size the test gives it: the process's initial size
+  // counts as given already.
+  WindowSizePlanner::InitialSize initialSizeGiven = [] {
+    WindowSizePlanner::InitialSize given;
+    given.claim();
+    return given;
+  }();
+  MainWindow window{{.model = model, .videoArea = videoArea, .faces = faces, .localM3UStore = store,
+                     .initialSize = initialSizeGiven}};
 };
 
 }  // namespace

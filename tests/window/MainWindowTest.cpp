@@ -22,7 +22,6 @@
 #include "support/ScriptedFileChooser.h"
 #include "support/TemporaryDirectory.h"
 #include "support/gtk/GtkTestEnvironment.h"
-#include "support/gtk/WindowManager.h"
 #include "window/MainWindow.h"
 #include "window/PlayerKeyboardMonitor.h"
 
@@ -67,7 +66,6 @@ GValue droppedFiles(const std::string& uriList) {
 class MainWindowTest : public ::testing::Test {
 protected:
   MainWindowTest() {
-    if (WindowManager::displayIsX11()) WindowManager::shared();
     window.set_application(application);
     window.set_default_size(900, 500);
     window.present();

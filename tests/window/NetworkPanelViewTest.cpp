@@ -15,7 +15,6 @@
 #include "support/TemporaryDirectory.h"
 #include "support/TestHttpServer.h"
 #include "support/gtk/GtkTestEnvironment.h"
-#include "support/gtk/WindowManager.h"
 #include "window/MainWindow.h"
 
 using namespace std::chrono_literals;
@@ -35,7 +34,6 @@ const std::string channelList =
 class NetworkPanelViewTest : public ::testing::Test {
  protected:
   NetworkPanelViewTest() {
-    if (WindowManager::displayIsX11()) WindowManager::shared();
     server.serve("/tv.m3u", {.body = channelList, .contentType = "audio/x-mpegurl"});
     window.set_application(application);
     window.set_default_size(900, 500);

@@ -9,7 +9,6 @@
 #include "V3E8Vadazoz/ui/SnifferWindowController.h"
 #include "support/MainLoop.h"
 #include "support/gtk/GtkTestEnvironment.h"
-#include "support/gtk/WindowManager.h"
 
 namespace {
 
@@ -22,7 +21,6 @@ bool isApplicationWindow(Gtk::Application& application, Gtk::Window& window) {
 
 TEST(SnifferWindowControllerTest, TheFirstShowBuildsThePanelOnceAndLaterShowsBringTheSameOneBack) {
   auto application = gtkTestApplication();
-  if (WindowManager::displayIsX11()) WindowManager::shared();
   Gtk::ApplicationWindow mainWindow;
   mainWindow.set_application(application);
   mainWindow.present();
