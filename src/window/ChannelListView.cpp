@@ -1,6 +1,6 @@
 #include "window/ChannelListView.h"
 
-#include "window/ChannelListStyle.h"
+#include "window/ChannelRowList.h"
 #include "window/ChannelListTexts.h"
 
 namespace {
@@ -10,25 +10,10 @@ constexpr std::size_t rowsPerTurn = 24;
 
 ChannelListView::ChannelListView(ChannelListPort& port, LogoLoader& loader, Scheduler& scheduler)
     : port_(port), loader_(loader), scheduler_(scheduler), factory_(Gtk::SignalListItemFactory::create()) {
-  ChannelListStyle::install();
-  factory_->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
-    item->set_activatable(false);
-    item->set_selectable(false);
-    item->set_child(*Gtk::make_managed<IPTVChannelRow>(loader_));
-  });
-  factory_->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) { bindRow(item); });
-  factory_->signal_unbind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) { unbindRow(item); });
-  factory_->signal_teardown().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
-    boundRows_.erase(dynamic_cast<IPTVChannelRow*>(item->get_child()));
-  });
-  list_.set_factory(factory_);
-  list_.set_model(Gtk::NoSelection::create(positions_.model()));
-  list_.add_css_class("velmora-channel-list");
-  list_.set_single_click_activate(false);
-  set_child(list_);
-  set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-  set_overlay_scrolling(false);
-  set_vexpand(true);
+  ChannelRowList::setUp<IPTVChannelRow>(
+      *this, list_, factory_, positions_, loader_, boundRows_,
+      [this](const Glib::RefPtr<Gtk::ListItem>& item) { bindRow(item); },
+      [this](const Glib::RefPtr<Gtk::ListItem>& item) { unbindRow(item); });
 
   resultChanged_ =
       port_.channelFilter().result.bind([this](const ChannelListFilter::Result& result) { showResult(result); });

@@ -1,30 +1,15 @@
 #include "window/LocalM3UListView.h"
 
-#include "window/ChannelListStyle.h"
+#include "window/ChannelRowList.h"
 #include "window/LocalM3UTexts.h"
 
 LocalM3UListView::LocalM3UListView(MainWindowState& state, LogoLoader& loader)
     : state_(state), stateAlive_(state.lifetimeToken()), loader_(loader),
       factory_(Gtk::SignalListItemFactory::create()) {
-  ChannelListStyle::install();
-  factory_->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
-    item->set_activatable(false);
-    item->set_selectable(false);
-    item->set_child(*Gtk::make_managed<LocalM3UChannelRow>(loader_));
-  });
-  factory_->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) { bindRow(item); });
-  factory_->signal_unbind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) { unbindRow(item); });
-  factory_->signal_teardown().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
-    boundRows_.erase(dynamic_cast<LocalM3UChannelRow*>(item->get_child()));
-  });
-  list_.set_factory(factory_);
-  list_.set_model(Gtk::NoSelection::create(positions_.model()));
-  list_.add_css_class("velmora-channel-list");
-  list_.set_single_click_activate(false);
-  set_child(list_);
-  set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-  set_overlay_scrolling(false);
-  set_vexpand(true);
+  ChannelRowList::setUp<LocalM3UChannelRow>(
+      *this, list_, factory_, positions_, loader_, boundRows_,
+      [this](const Glib::RefPtr<Gtk::ListItem>& item) { bindRow(item); },
+      [this](const Glib::RefPtr<Gtk::ListItem>& item) { unbindRow(item); });
 
   resultChanged_ = state_.localM3UFilter().result.bind([this](const ChannelListFilter::Result&) { showResult(); });
   currentChanged_ = state_.model.currentURL.bind([this](const std::optional<Url>&) { updateCurrentRows(); });
