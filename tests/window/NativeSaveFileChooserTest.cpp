@@ -32,8 +32,15 @@ TEST(NativeSaveFileChooserTest, ThePanelProposesTheNameAndAnswersWithTheChosenPa
   EXPECT_EQ(panel->get_current_name(), "Velmora 2026-12-17.m3u");
   EXPECT_EQ(panel->get_filters()->get_n_items(), 1u);
 
-  // The user picks a folder and types a name without an extension.
+  // The user picks a folder and types a name without an extension. The
+  // panel looks its first folder up on a later turn, and a folder changed
+  // before that is taken back, so the test waits as a user would.
+  ASSERT_TRUE(runMainLoopUntil([&] { return panel->get_current_folder() != nullptr; }));
   ASSERT_TRUE(panel->set_current_folder(Gio::File::create_for_path(folder.path().string())));
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    const auto current = panel->get_current_folder();
+    return current && current->get_path() == folder.path().string();
+  }));
   panel->set_current_name("Evening");
   ASSERT_TRUE(runMainLoopUntil([&] {
     const auto file = panel->get_file();
