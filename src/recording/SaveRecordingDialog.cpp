@@ -21,6 +21,7 @@
 #include <gtkmm/shortcuttrigger.h>
 
 #include "platform/ScopedConnection.h"
+#include "toolkit/AccessibleName.h"
 
 namespace {
 
@@ -96,12 +97,14 @@ void SaveRecordingDialog::choose(const std::string& proposedName, Answer answer)
   stopAfterGroup->set_margin_bottom(8);
   stopAfterGroup->set_margin_start(12);
   stopAfterGroup->set_halign(Gtk::Align::START);
-  stopAfterGroup->append(*makeLabel("<span size=\"12pt\" weight=\"medium\">Stop After (Optional)</span>"));
+  auto* stopAfterTitle = makeLabel("<span size=\"12pt\" weight=\"medium\">Stop After (Optional)</span>");
+  stopAfterGroup->append(*stopAfterTitle);
   auto* stopAfter = Gtk::make_managed<Gtk::Entry>();
   stopAfter->set_size_request(190, -1);
   stopAfter->set_halign(Gtk::Align::START);
   stopAfter->set_placeholder_text("30m or 1.2hr");
   stopAfter->set_tooltip_text("Optional: enter a duration such as 30m or 1.2hr. Leave blank to stop manually.");
+  nameByLabel(*stopAfter, *stopAfterTitle);
   stopAfter->set_activates_default(true);
   stopAfterGroup->append(*stopAfter);
   auto* examples = makeLabel("<span size=\"10pt\">Examples: 30m, 90m, 1.2hr. Leave blank for manual Stop.</span>");

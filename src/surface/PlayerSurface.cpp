@@ -6,6 +6,7 @@
 
 #include "surface/OKVideoPlayerView.h"
 #include "surface/YouTubePlayerView.h"
+#include "toolkit/AccessibleName.h"
 #include "toolkit/PlayerSurfaceRegistry.h"
 
 namespace {
@@ -175,7 +176,7 @@ Gtk::Widget* PlayerSurface::makePlaceholder() {
   auto* button = Gtk::make_managed<Gtk::Button>();
   button->set_has_frame(false);
   button->add_css_class("velmora-open-media");
-  button->set_tooltip_text("Open Media");
+  setTooltipAndName(*button, "Open Media");
   button->set_halign(Gtk::Align::CENTER);
   button->set_valign(Gtk::Align::CENTER);
   button->set_focus_on_click(false);

@@ -3,6 +3,8 @@
 #include <gtkmm/noselection.h>
 #include <gtkmm/separator.h>
 
+#include "toolkit/AccessibleName.h"
+
 using ChannelListTexts::FilterMenuItem;
 using ChannelListTexts::FilterMenuSymbol;
 
@@ -32,6 +34,7 @@ public:
     buttonContent_.append(icon_);
     buttonContent_.append(title_);
     button_.set_child(buttonContent_);
+    nameByLabel(button_, title_);
     button_.set_has_frame(false);
     button_.add_css_class("velmora-filter-menu-item");
     button_.signal_clicked().connect([this] { choose_(index_); });
@@ -79,6 +82,7 @@ ChannelFilterMenuButton::ChannelFilterMenuButton(FilterMenuSymbol symbol, Items 
   content_.append(label_);
   content_.append(chevron_);
   set_child(content_);
+  nameByLabel(*this, label_);
 
   factory_->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
     item->set_activatable(false);

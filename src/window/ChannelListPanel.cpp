@@ -1,5 +1,6 @@
 #include "window/ChannelListPanel.h"
 
+#include "toolkit/AccessibleName.h"
 #include "window/ChannelListStyle.h"
 #include "window/ChannelListTexts.h"
 
@@ -20,7 +21,7 @@ ChannelListPanel::ChannelListPanel(ChannelListPort& port, LogoLoader& loader)
   ChannelListStyle::install();
   divider_.set_margin_top(3);
   divider_.set_margin_bottom(3);
-  search_.set_placeholder_text("Search channels");
+  setPlaceholderAndName(search_, "Search channels");
   filterRow_.append(countryMenu_);
   filterRow_.append(categoryMenu_);
   filterRow_.set_homogeneous(true);

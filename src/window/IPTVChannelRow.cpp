@@ -3,6 +3,7 @@
 #include <gdkmm/rectangle.h>
 #include <gtkmm/gesturelongpress.h>
 
+#include "toolkit/AccessibleName.h"
 #include "window/ChannelListTexts.h"
 
 namespace {
@@ -16,6 +17,7 @@ void fillMenuItem(Gtk::Button& item, Gtk::Image& symbol, Gtk::Label& label, cons
   box->append(symbol);
   box->append(label);
   item.set_child(*box);
+  nameByLabel(item, label);
   item.set_has_frame(false);
   item.add_css_class("velmora-filter-menu-item");
 }

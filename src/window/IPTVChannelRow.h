@@ -75,6 +75,6 @@ private:
   Gtk::Button menuSave_;
   Gtk::Image menuSaveSymbol_;
   Gtk::Label menuSaveLabel_;
-  PlainTooltip playTooltip_{play_};
-  PlainTooltip saveTooltip_{save_};
+  PlainTooltip playTooltip_{play_, PlainTooltip::Naming::namesWidget};
+  PlainTooltip saveTooltip_{save_, PlainTooltip::Naming::namesWidget};
 };

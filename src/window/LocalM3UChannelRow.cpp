@@ -1,12 +1,14 @@
 #include "window/LocalM3UChannelRow.h"
 
+#include "toolkit/AccessibleName.h"
+
 namespace {
 
 void makeSymbolButton(Gtk::Button& button, const char* iconName, const char* styleClass, const char* tooltip) {
   button.set_icon_name(iconName);
   button.set_has_frame(false);
   button.add_css_class(styleClass);
-  button.set_tooltip_text(tooltip);
+  setTooltipAndName(button, tooltip);
   button.set_focus_on_click(false);
   button.set_valign(Gtk::Align::CENTER);
 }

@@ -56,5 +56,5 @@ private:
   Gtk::Box buttons_{Gtk::Orientation::HORIZONTAL, 6};
   Gtk::Button edit_;
   Gtk::Button delete_;
-  PlainTooltip playTooltip_{play_};
+  PlainTooltip playTooltip_{play_, PlainTooltip::Naming::namesWidget};
 };

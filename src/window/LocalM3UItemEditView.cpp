@@ -10,6 +10,7 @@
 #include <gtkmm/shortcuttrigger.h>
 #include <pangomm/attrlist.h>
 
+#include "toolkit/AccessibleName.h"
 #include "toolkit/NativeFileChooser.h"
 
 namespace {
@@ -21,7 +22,7 @@ constexpr int fieldSpacing = 8;
 
 Gtk::Entry* makeField(const char* placeholder, const std::string& text) {
   auto* field = Gtk::make_managed<Gtk::Entry>();
-  field->set_placeholder_text(placeholder);
+  setPlaceholderAndName(*field, placeholder);
   // Outside text, shown and kept as it is.
   field->set_text(text);
   field->set_hexpand(true);

@@ -2,6 +2,7 @@
 
 #include <gtkmm/image.h>
 
+#include "toolkit/AccessibleName.h"
 #include "window/ChannelListTexts.h"
 #include "window/LocalM3UTexts.h"
 
@@ -43,6 +44,7 @@ Gtk::Button* makeMiniButton(const char* text, const char* styleClass) {
   // The title beside the buttons gives way first.
   label->set_ellipsize(Pango::EllipsizeMode::NONE);
   button->set_child(*label);
+  nameByLabel(*button, *label);
   button->add_css_class("velmora-local-mini-button");
   button->add_css_class(styleClass);
   button->set_valign(Gtk::Align::CENTER);
@@ -82,6 +84,7 @@ void LocalM3UPanelView::buildFileButton() {
   content->append(*symbol);
   content->append(*fileButtonLabel_);
   fileButton_->set_child(*content);
+  nameByLabel(*fileButton_, *fileButtonLabel_);
   connections_.emplace_back(fileButton_->signal_clicked().connect(
       [this] { toState([](MainWindowState& state) { state.importLocalPlaylist(); }); }));
   append(*fileButton_);
@@ -95,7 +98,7 @@ void LocalM3UPanelView::buildHeader() {
   addButton_ = Gtk::make_managed<Gtk::Button>();
   addButton_->set_icon_name("list-add-symbolic");
   addButton_->add_css_class("velmora-local-mini-button");
-  addButton_->set_tooltip_text(LocalM3UTexts::addTooltip);
+  setTooltipAndName(*addButton_, LocalM3UTexts::addTooltip);
   addButton_->set_valign(Gtk::Align::CENTER);
   exportButton_ = makeMiniButton("Export", "velmora-local-export");
   clearButton_ = makeMiniButton("Clear", "velmora-local-clear");
@@ -116,7 +119,7 @@ void LocalM3UPanelView::buildList(LogoLoader& loader) {
   list_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, panelSpacing);
   list_->set_vexpand(true);
   searchField_ = Gtk::make_managed<Gtk::Entry>();
-  searchField_->set_placeholder_text(LocalM3UTexts::searchPlaceholder);
+  setPlaceholderAndName(*searchField_, LocalM3UTexts::searchPlaceholder);
   searchField_->set_width_chars(1);
   list_->append(*searchField_);
 

@@ -4,6 +4,7 @@
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/root.h>
 
+#include "toolkit/AccessibleName.h"
 #include "window/StreamAddressText.h"
 
 namespace {
@@ -65,8 +66,10 @@ void NetworkPanelView::buildButtonRow() {
   chevron_->set_pixel_size(chevronSize);
   chevron_->add_css_class("velmora-name-chevron");
   label->append(*chevron_);
-  label->append(*Gtk::make_managed<Gtk::Label>("Name"));
+  auto* title = Gtk::make_managed<Gtk::Label>("Name");
+  label->append(*title);
   movieNameToggle_->set_child(*label);
+  nameByLabel(*movieNameToggle_, *title);
   connections_.emplace_back(movieNameToggle_->signal_clicked().connect(
       [this] { toState([&](MainWindowState& state) { state.toggleMovieName(); }); }));
   auto hover = Gtk::EventControllerMotion::create();
@@ -95,7 +98,7 @@ void NetworkPanelView::buildMovieNameField() {
       static_cast<guint>(MainWindowState::movieNameTransition().duration.count()));
   movieNameField_ = Gtk::make_managed<Gtk::Entry>();
   movieNameField_->add_css_class("velmora-name-field");
-  movieNameField_->set_placeholder_text(movieNamePlaceholder);
+  setPlaceholderAndName(*movieNameField_, movieNamePlaceholder);
   movieNameRevealer_->set_child(*movieNameField_);
   connections_.emplace_back(movieNameField_->signal_changed().connect([this] {
     if (!applyingState_) toState([&](MainWindowState& state) { state.editMovieName(movieNameField_->get_text()); });
@@ -117,7 +120,7 @@ void NetworkPanelView::buildAddressRow() {
   addressField_->set_has_frame(false);
   addressField_->set_hexpand(true);
   addressField_->set_valign(Gtk::Align::CENTER);
-  addressField_->set_placeholder_text(addressPlaceholder);
+  setPlaceholderAndName(*addressField_, addressPlaceholder);
   connections_.emplace_back(addressField_->signal_changed().connect([this] {
     if (!applyingState_) toState([&](MainWindowState& state) { state.editAddress(addressField_->get_text()); });
   }));
@@ -140,7 +143,7 @@ void NetworkPanelView::buildAddressRow() {
   symbol->set_from_icon_name("edit-clear-symbolic");
   symbol->set_pixel_size(clearSymbolSize);
   clearButton_->set_child(*symbol);
-  clearButton_->set_tooltip_text("Clear playlist and stop network playback");
+  setTooltipAndName(*clearButton_, "Clear playlist and stop network playback");
   connections_.emplace_back(clearButton_->signal_clicked().connect(
       [this] { toState([&](MainWindowState& state) { state.clearNetworkStream(); }); }));
   row->append(*clearButton_);

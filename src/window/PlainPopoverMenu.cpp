@@ -4,6 +4,8 @@
 
 #include <gtkmm/window.h>
 
+#include "toolkit/AccessibleName.h"
+
 PlainPopoverMenu::PlainPopoverMenu() : box_(Gtk::Orientation::VERTICAL) {
   add_css_class("velmora-control-popover");
   set_has_arrow(false);
@@ -25,6 +27,7 @@ std::size_t PlainPopoverMenu::addItem(const std::string& iconName, const std::st
   content->append(*image);
   content->append(*label);
   button->set_child(*content);
+  nameByLabel(*button, *label);
   // The button belongs to this popover, so the handler never outlives it.
   button->signal_clicked().connect([this, action = std::move(action)] {
     popdown();

@@ -8,6 +8,7 @@
 #include <gtkmm/window.h>
 
 #include "playback/PlayerTimeText.h"
+#include "toolkit/AccessibleName.h"
 
 namespace {
 
@@ -57,9 +58,11 @@ PlayerControlBar::PlayerControlBar(PlayerModel& model, MediaPlayer& player, Play
 
   setUpSlider(seekSlider_);
   seekSlider_.set_hexpand(true);
+  setAccessibleName(seekSlider_, "Seek");
   seekSlider_.set_range(0, 1);
   setUpSlider(volumeSlider_);
   volumeSlider_.set_size_request(78, -1);
+  setAccessibleName(volumeSlider_, "Volume");
   volumeSlider_.set_range(0, 1);
 
   append(skipBack_);
@@ -112,7 +115,7 @@ void PlayerControlBar::setUpSlider(Gtk::Scale& slider) {
 void PlayerControlBar::bindModel() {
   bindings_.push_back(model_.isPlaying.bind([this](bool playing) {
     playPause_.setIconName(playing ? "media-playback-pause-symbolic" : "media-playback-start-symbolic");
-    playPause_.set_tooltip_text(playing ? "Pause" : "Play");
+    setTooltipAndName(playPause_, playing ? "Pause" : "Play");
   }));
   bindings_.push_back(model_.currentTime.bind([this](double) {
     showTimes();

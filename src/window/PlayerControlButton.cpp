@@ -1,5 +1,7 @@
 #include "window/PlayerControlButton.h"
 
+#include "toolkit/AccessibleName.h"
+
 PlayerControlButton::PlayerControlButton(const std::string& iconName, ControlProminence prominence,
                                          const std::string& tooltip) {
   const bool prominent = prominence == ControlProminence::prominent;
@@ -8,7 +10,7 @@ PlayerControlButton::PlayerControlButton(const std::string& iconName, ControlPro
   set_size_request(prominent ? 27 : 23, 19);
   set_valign(Gtk::Align::CENTER);
   set_focus_on_click(false);
-  set_tooltip_text(tooltip);
+  setTooltipAndName(*this, tooltip);
   set_child(image_);
   setIconName(iconName);
 }

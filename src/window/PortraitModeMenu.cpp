@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "toolkit/AccessibleName.h"
+
 std::string PortraitModeMenu::labelIconName(PortraitDisplayMode mode) {
   // The button shows an upright frame in Normal: the menu is about portrait
   // viewing, while the Normal item itself shows a landscape frame.
@@ -27,7 +29,7 @@ PortraitModeMenu::PortraitModeMenu(PlayerControlBarHost& host) {
   set_size_request(31, -1);
   set_valign(Gtk::Align::CENTER);
   set_hexpand(false);
-  set_tooltip_text("Video display mode");
+  setTooltipAndName(*this, "Video display mode");
   // The menu button's own button is its first child; clicks on it must
   // leave the keyboard focus where it is.
   if (auto* button = get_first_child()) button->set_focus_on_click(false);

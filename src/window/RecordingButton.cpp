@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "toolkit/AccessibleName.h"
+
 namespace {
 
 // The symbol is drawn centred on its plate.
@@ -25,7 +27,7 @@ RecordingButton::RecordingButton(PlayerRecordingController& recorder)
   qualityButton_.add_css_class("velmora-control-menu");
   qualityButton_.set_has_frame(false);
   qualityButton_.set_size_request(29, -1);
-  qualityButton_.set_tooltip_text("Choose recording quality");
+  setTooltipAndName(qualityButton_, "Choose recording quality");
   if (auto* button = qualityButton_.get_first_child()) button->set_focus_on_click(false);
   styleLabel(qualityLabel_, "velmora-record-circle-symbolic");
   qualityButton_.set_child(qualityLabel_);
@@ -42,7 +44,7 @@ RecordingButton::RecordingButton(PlayerRecordingController& recorder)
 
   stopButton_.add_css_class("velmora-recording-stop");
   stopButton_.set_focus_on_click(false);
-  stopButton_.set_tooltip_text("Stop Recording");
+  setTooltipAndName(stopButton_, "Stop Recording");
   styleLabel(stopLabel_, "media-playback-stop-symbolic");
   stopLabel_.add_css_class("recording");
   stopButton_.set_child(stopLabel_);

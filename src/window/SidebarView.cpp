@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "toolkit/AccessibleName.h"
+
 namespace {
 
 constexpr int sectionSpacing = 4;
@@ -83,6 +85,7 @@ Gtk::Button* SidebarView::makeSectionButton(const char* title, const char* iconN
   label->append(*symbol);
   label->append(*text);
   button->set_child(*label);
+  nameByLabel(*button, *text);
   connections_.emplace_back(button->signal_clicked().connect(
       [this, section] { toState([&](MainWindowState& state) { state.clickSection(section); }); }));
   return button;

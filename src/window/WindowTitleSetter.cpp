@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include "toolkit/AccessibleName.h"
+
 WindowTitleSetter::WindowTitleSetter(Gtk::Window& window, Gtk::Widget& content, Scheduler& scheduler,
                                      WindowSizePlanner::InitialSize& initialSize)
     : window_(window),
@@ -24,9 +26,7 @@ WindowTitleSetter::WindowTitleSetter(Gtk::Window& window, Gtk::Widget& content, 
   finderButton_->set_size_request(finderButtonWidth, finderButtonHeight);
   finderButton_->set_valign(Gtk::Align::CENTER);
   finderButton_->set_focus_on_click(false);
-  finderButton_->set_tooltip_text(finderButtonText);
-  gtk_accessible_update_property(GTK_ACCESSIBLE(finderButton_->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                 finderButtonText, -1);
+  setTooltipAndName(*finderButton_, finderButtonText);
   finderClickConnection_ = finderButton_->signal_clicked().connect([this] {
     // A copy: the action may replace itself through update().
     const auto action = finderAction_;
