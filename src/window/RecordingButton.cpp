@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include <gtkmm/root.h>
+
 #include "toolkit/AccessibleName.h"
 
 namespace {
@@ -54,6 +56,17 @@ RecordingButton::RecordingButton(PlayerRecordingController& recorder)
   stateBinding_ = recorder_.state.bind([this](PlayerRecordingState state) { show(state); });
 }
 
+void RecordingButton::releaseFocus() {
+  auto* root = get_root();
+  if (!root) return;
+  for (auto* widget = root->get_focus(); widget; widget = widget->get_parent()) {
+    if (widget == this) {
+      root->unset_focus();
+      return;
+    }
+  }
+}
+
 void RecordingButton::show(PlayerRecordingState state) {
   const char* page = menuPage;
   if (recorder_.isRecording()) {
@@ -64,6 +77,11 @@ void RecordingButton::show(PlayerRecordingState state) {
   // A menu left open over a page that goes away would stay on screen without
   // its button.
   if (page != std::string_view(menuPage)) qualityButton_.popdown();
+  // A focus left on the page going away would be handed on, by the stack to
+  // the page coming in (Stop, where Space would press it) or by the window to
+  // the next control: the control lets go of it instead, so the swap moves
+  // the focus nowhere and Space keeps its player meaning.
+  if (get_visible_child_name() != page) releaseFocus();
   set_visible_child(page);
   if (page == std::string_view(preparingPage)) {
     spinner_.start();

@@ -33,6 +33,7 @@ public:
 
 private:
   void show(PlayerRecordingState state);
+  void releaseFocus();
 
   PlayerRecordingController& recorder_;
   Gtk::MenuButton qualityButton_;

@@ -27,7 +27,9 @@
 #include "support/ScriptedRecording.h"
 #include "support/TemporaryDirectory.h"
 #include "support/gtk/GtkTestEnvironment.h"
+#include "support/gtk/KeyControllers.h"
 #include "window/PlayerControlBar.h"
+#include "window/PlayerKeyboardMonitor.h"
 
 namespace {
 
@@ -59,6 +61,19 @@ int boxWidth(Gtk::Widget& widget) {
 
 bool isInside(Gtk::Widget* widget, Gtk::Widget& ancestor) {
   return widget == &ancestor || widget->is_ancestor(ancestor);
+}
+
+// Lets `widget`'s frame clock run `count` frames: GTK hands a focus left on
+// a hidden widget on at a later frame, not at once.
+bool runFrames(Gtk::Widget& widget, int count) {
+  int frames = 0;
+  const guint tick = widget.add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
+    ++frames;
+    return true;
+  });
+  const bool ran = runMainLoopUntil([&] { return frames >= count; });
+  widget.remove_tick_callback(tick);
+  return ran;
 }
 
 class PlayerControlBarTest : public ::testing::Test {
@@ -367,4 +382,45 @@ TEST_F(PlayerControlBarTest, AnOpenQualityMenuClosesWhenTheRecorderLeavesIdle) {
   EXPECT_EQ(*recorder.state, PlayerRecordingState::stopping);
   EXPECT_FALSE(destinationChooser.isAsking());
   ASSERT_TRUE(runMainLoopUntil([&] { return *recorder.state == PlayerRecordingState::idle; }, 60s));
+}
+
+// The recording control swaps its pages under a focus the toolkit would hand
+// on to the next control (Stop, once it shows): it is let go instead, and
+// Space goes on toggling playback while the recording runs.
+TEST_F(PlayerControlBarTest, TheRecordingControlsSwapsMoveNoFocusAndSpaceStillPauses) {
+  constexpr guint spaceKeycode = 65;
+  PlayerKeyboardMonitor::install(window, model);
+  const auto keys = controllersNamed(window, PlayerKeyboardMonitor::keyControllerName);
+  ASSERT_EQ(keys.size(), 1u);
+  ASSERT_NO_FATAL_FAILURE(playClip());
+  RecordingButton& control = bar.recordingButton();
+  window.unset_focus();
+
+  // A choice in the quality menu leaves the focus on the menu's button.
+  control.qualityMenuButton().popup();
+  click(control.qualityMenu().itemButton(0));
+  ASSERT_TRUE(runFrames(window, 3));
+  ASSERT_TRUE(destinationChooser.isAsking());
+  ASSERT_TRUE(isInside(window.get_focus(), control.qualityMenuButton()));
+  destinationChooser.answer(RecordingDestinationChooser::Choice{recordings / "focus.mp4", ""});
+  ASSERT_TRUE(runMainLoopUntil([&] { return *recorder.state == PlayerRecordingState::recording; }, 60s));
+  ASSERT_TRUE(runFrames(window, 3));
+  EXPECT_EQ(window.get_focus(), nullptr) << "the swaps moved the focus to " << window.get_focus()->get_css_name();
+
+  EXPECT_TRUE(pressKey(keys.front(), GDK_KEY_space, spaceKeycode));
+  releaseKey(keys.front(), GDK_KEY_space, spaceKeycode);
+  EXPECT_FALSE(*model.isPlaying);
+  EXPECT_EQ(*recorder.state, PlayerRecordingState::recording);
+  captureProvider.captures.back()->deliverFrames(10);
+
+  // Back from Stop to the menu, a focus on Stop goes nowhere either.
+  control.stopButton().grab_focus();
+  ASSERT_EQ(window.get_focus(), &control.stopButton());
+  click(control.stopButton());
+  ASSERT_TRUE(runMainLoopUntil([&] { return *recorder.state == PlayerRecordingState::idle; }, 60s));
+  ASSERT_TRUE(runFrames(window, 3));
+  EXPECT_EQ(window.get_focus(), nullptr);
+  EXPECT_TRUE(pressKey(keys.front(), GDK_KEY_space, spaceKeycode));
+  releaseKey(keys.front(), GDK_KEY_space, spaceKeycode);
+  EXPECT_TRUE(*model.isPlaying);
 }

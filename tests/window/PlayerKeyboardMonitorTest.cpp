@@ -18,6 +18,7 @@
 #include "support/ScriptedHttpClient.h"
 #include "support/ScriptedMediaPlayer.h"
 #include "support/gtk/GtkTestEnvironment.h"
+#include "support/gtk/KeyControllers.h"
 #include "window/PlayerKeyboardMonitor.h"
 
 namespace {
@@ -26,31 +27,6 @@ namespace {
 constexpr guint spaceKeycode = 65;
 constexpr guint rightKeycode = 114;
 constexpr guint kKeycode = 45;
-
-std::vector<GtkEventController*> controllersNamed(Gtk::Window& window, std::string_view name) {
-  std::vector<GtkEventController*> found;
-  const auto controllers = GObjectPtr<GListModel>::adopt(gtk_widget_observe_controllers(GTK_WIDGET(window.gobj())));
-  for (guint index = 0; index < g_list_model_get_n_items(controllers.get()); ++index) {
-    const auto controller =
-        GObjectPtr<GtkEventController>::adopt(GTK_EVENT_CONTROLLER(g_list_model_get_item(controllers.get(), index)));
-    const char* controllerName = gtk_event_controller_get_name(controller.get());
-    // The window keeps its controllers, so the pointers stay valid without this reference.
-    if (controllerName && name == controllerName) found.push_back(controller.get());
-  }
-  return found;
-}
-
-// GTK 4 offers no public way to inject input, so the tests emit the
-// controllers' own signals, as the toolkit does for a real key.
-bool press(GtkEventController* keys, guint keyval, guint keycode, GdkModifierType state = GdkModifierType(0)) {
-  gboolean handled = FALSE;
-  g_signal_emit_by_name(keys, "key-pressed", keyval, keycode, state, &handled);
-  return handled;
-}
-
-void release(GtkEventController* keys, guint keyval, guint keycode) {
-  g_signal_emit_by_name(keys, "key-released", keyval, keycode, GdkModifierType(0));
-}
 
 class PlayerKeyboardMonitorTest : public ::testing::Test {
 protected:
@@ -147,30 +123,30 @@ TEST_F(PlayerKeyboardMonitorTest, SpaceTogglesOncePerPressAndArrowsSeekOncePerHo
   ASSERT_NE(controller, nullptr);
   ASSERT_TRUE(model.isPlaying.get());
 
-  EXPECT_TRUE(press(controller, GDK_KEY_space, spaceKeycode));
+  EXPECT_TRUE(pressKey(controller, GDK_KEY_space, spaceKeycode));
   EXPECT_FALSE(model.isPlaying.get());
   // Held: the keyboard repeats the press without a release in between.
-  EXPECT_TRUE(press(controller, GDK_KEY_space, spaceKeycode));
-  EXPECT_TRUE(press(controller, GDK_KEY_space, spaceKeycode));
+  EXPECT_TRUE(pressKey(controller, GDK_KEY_space, spaceKeycode));
+  EXPECT_TRUE(pressKey(controller, GDK_KEY_space, spaceKeycode));
   EXPECT_FALSE(model.isPlaying.get());
-  release(controller, GDK_KEY_space, spaceKeycode);
-  EXPECT_TRUE(press(controller, GDK_KEY_space, spaceKeycode));
+  releaseKey(controller, GDK_KEY_space, spaceKeycode);
+  EXPECT_TRUE(pressKey(controller, GDK_KEY_space, spaceKeycode));
   EXPECT_TRUE(model.isPlaying.get());
-  release(controller, GDK_KEY_space, spaceKeycode);
+  releaseKey(controller, GDK_KEY_space, spaceKeycode);
 
-  EXPECT_TRUE(press(controller, GDK_KEY_Right, rightKeycode));
-  EXPECT_TRUE(press(controller, GDK_KEY_Right, rightKeycode));
+  EXPECT_TRUE(pressKey(controller, GDK_KEY_Right, rightKeycode));
+  EXPECT_TRUE(pressKey(controller, GDK_KEY_Right, rightKeycode));
   EXPECT_EQ(player.seeks, std::vector<double>{5});
-  release(controller, GDK_KEY_Right, rightKeycode);
-  EXPECT_TRUE(press(controller, GDK_KEY_Right, rightKeycode, GDK_CONTROL_MASK));
+  releaseKey(controller, GDK_KEY_Right, rightKeycode);
+  EXPECT_TRUE(pressKey(controller, GDK_KEY_Right, rightKeycode, GDK_CONTROL_MASK));
   EXPECT_EQ(player.seeks, (std::vector<double>{5, 60}));
-  release(controller, GDK_KEY_Right, rightKeycode);
+  releaseKey(controller, GDK_KEY_Right, rightKeycode);
 
   // K without Ctrl is an ordinary letter; with it the player stops.
-  EXPECT_FALSE(press(controller, GDK_KEY_k, kKeycode));
-  release(controller, GDK_KEY_k, kKeycode);
+  EXPECT_FALSE(pressKey(controller, GDK_KEY_k, kKeycode));
+  releaseKey(controller, GDK_KEY_k, kKeycode);
   EXPECT_TRUE(player.hasCurrentItem());
-  EXPECT_TRUE(press(controller, GDK_KEY_k, kKeycode, GDK_CONTROL_MASK));
+  EXPECT_TRUE(pressKey(controller, GDK_KEY_k, kKeycode, GDK_CONTROL_MASK));
   EXPECT_FALSE(player.hasCurrentItem());
 }
 
@@ -186,16 +162,16 @@ TEST_F(PlayerKeyboardMonitorTest, AFocusedTextFieldKeepsItsKeysAndAButtonDoesNot
 
   entry.grab_focus();
   ASSERT_TRUE(runMainLoopUntil([&] { return window.get_focus() && window.get_focus()->is_ancestor(entry); }));
-  EXPECT_FALSE(press(controller, GDK_KEY_space, spaceKeycode));
-  release(controller, GDK_KEY_space, spaceKeycode);
-  EXPECT_FALSE(press(controller, GDK_KEY_Left, rightKeycode));
-  release(controller, GDK_KEY_Left, rightKeycode);
+  EXPECT_FALSE(pressKey(controller, GDK_KEY_space, spaceKeycode));
+  releaseKey(controller, GDK_KEY_space, spaceKeycode);
+  EXPECT_FALSE(pressKey(controller, GDK_KEY_Left, rightKeycode));
+  releaseKey(controller, GDK_KEY_Left, rightKeycode);
   EXPECT_TRUE(model.isPlaying.get());
   EXPECT_TRUE(player.seeks.empty());
 
   button.grab_focus();
   ASSERT_TRUE(runMainLoopUntil([&] { return window.get_focus() == &button; }));
-  EXPECT_TRUE(press(controller, GDK_KEY_space, spaceKeycode));
+  EXPECT_TRUE(pressKey(controller, GDK_KEY_space, spaceKeycode));
   EXPECT_FALSE(model.isPlaying.get());
 }
 
@@ -204,8 +180,8 @@ TEST_F(PlayerKeyboardMonitorTest, TheFinderOrAnotherKeyWindowKeepsTheKeys) {
   ASSERT_NE(controller, nullptr);
 
   window.set_title(PlayerKeyboardMonitor::finderWindowTitle);
-  EXPECT_FALSE(press(controller, GDK_KEY_space, spaceKeycode));
-  release(controller, GDK_KEY_space, spaceKeycode);
+  EXPECT_FALSE(pressKey(controller, GDK_KEY_space, spaceKeycode));
+  releaseKey(controller, GDK_KEY_space, spaceKeycode);
   EXPECT_TRUE(model.isPlaying.get());
   window.set_title("Velmora");
 
@@ -214,12 +190,12 @@ TEST_F(PlayerKeyboardMonitorTest, TheFinderOrAnotherKeyWindowKeepsTheKeys) {
     panel.set_application(application);
     panel.present();
     ASSERT_EQ(application->get_active_window(), &panel);
-    EXPECT_FALSE(press(controller, GDK_KEY_space, spaceKeycode));
-    release(controller, GDK_KEY_space, spaceKeycode);
+    EXPECT_FALSE(pressKey(controller, GDK_KEY_space, spaceKeycode));
+    releaseKey(controller, GDK_KEY_space, spaceKeycode);
     EXPECT_TRUE(model.isPlaying.get());
   }
   ASSERT_EQ(application->get_active_window(), &window);
-  EXPECT_TRUE(press(controller, GDK_KEY_space, spaceKeycode));
+  EXPECT_TRUE(pressKey(controller, GDK_KEY_space, spaceKeycode));
   EXPECT_FALSE(model.isPlaying.get());
 }
 
