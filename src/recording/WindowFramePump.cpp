@@ -82,9 +82,16 @@ void WindowFramePump::capture() {
   const std::int64_t now = g_get_monotonic_time();
 
   const double scale = setup_.scale;
+  // The window's paintable draws the window's whole box, its frame and the
+  // padding of client-side decorations included, with the box's corner at
+  // (0, 0). Drawn at that box's own size and moved back by its offset, the
+  // window's coordinates are the picture's, unscaled.
+  graphene_rect_t bounds;
+  if (!gtk_widget_compute_bounds(GTK_WIDGET(window_.gobj()), GTK_WIDGET(window_.gobj()), &bounds)) return;
   GtkSnapshot* snapshot = gtk_snapshot_new();
   if (scale != 1) gtk_snapshot_scale(snapshot, static_cast<float>(scale), static_cast<float>(scale));
-  gdk_paintable_snapshot(paintable_.get(), GDK_SNAPSHOT(snapshot), window_.get_width(), window_.get_height());
+  gtk_snapshot_translate(snapshot, &bounds.origin);
+  gdk_paintable_snapshot(paintable_.get(), GDK_SNAPSHOT(snapshot), bounds.size.width, bounds.size.height);
   const std::unique_ptr<GskRenderNode, GLibFree<gsk_render_node_unref>> node(gtk_snapshot_free_to_node(snapshot));
   if (!node) return;
   GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window_.gobj()));

@@ -1,7 +1,6 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <future>
 #include <numbers>
 #include <thread>
 
@@ -10,6 +9,7 @@
 
 #include "recording/PlayerCaptureWriter.h"
 #include "support/MediaProbe.h"
+#include "support/RecordingWriter.h"
 #include "support/TemporaryDirectory.h"
 
 namespace {
@@ -44,27 +44,6 @@ CapturedAudioChunk toneChunk(std::int64_t time, int frames) {
     chunk.samples.push_back(value);
   }
   return chunk;
-}
-
-std::unique_ptr<PlayerCaptureWriter> createWriter(const std::filesystem::path& path, PixelSize size) {
-  auto created = PlayerCaptureWriter::create(path, size);
-  if (auto* failure = std::get_if<RecorderFailure>(&created)) {
-    ADD_FAILURE() << failure->message;
-    return nullptr;
-  }
-  return std::move(std::get<std::unique_ptr<PlayerCaptureWriter>>(created));
-}
-
-PlayerCaptureWriter::Outcome finishAndWait(PlayerCaptureWriter& writer) {
-  std::promise<PlayerCaptureWriter::Outcome> promise;
-  auto future = promise.get_future();
-  writer.finish([&promise](PlayerCaptureWriter::Outcome outcome) { promise.set_value(std::move(outcome)); });
-  // Only a safety net against a hang.
-  if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
-    ADD_FAILURE() << "the writer did not finish";
-    return RecorderFailure::of(RecorderError::writerConfigurationFailed);
-  }
-  return future.get();
 }
 
 std::string describe(const PlayerCaptureWriter::Outcome& outcome) {

@@ -1,9 +1,9 @@
 #include <chrono>
-#include <future>
 
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <gtkmm/box.h>
+#include <gtkmm/headerbar.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
@@ -11,11 +11,13 @@
 #include "recording/CaptureSetup.h"
 #include "recording/CaptureSource.h"
 #include "recording/PlayerCaptureWriter.h"
+#include "recording/WindowFramePump.h"
 #include "support/MainLoop.h"
 #include "support/MediaFixtures.h"
 #include "support/MediaProbe.h"
 #include "support/MpvPlayback.h"
 #include "support/PrivatePulseServer.h"
+#include "support/RecordingWriter.h"
 #include "support/TemporaryDirectory.h"
 #include "support/gtk/GtkTestEnvironment.h"
 #include "surface/MpvVideoArea.h"
@@ -103,9 +105,8 @@ TEST(WindowRecordingTest, RecordsThePlayerAreaAndTheSystemSound) {
   EXPECT_EQ(setup.output, (PixelSize{windowWidth, windowHeight - headerHeight}));
 
   const auto path = directory / "recording.mp4";
-  auto created = PlayerCaptureWriter::create(path, setup.output);
-  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<PlayerCaptureWriter>>(created));
-  auto writer = std::move(std::get<std::unique_ptr<PlayerCaptureWriter>>(created));
+  const auto writer = createWriter(path, setup.output);
+  ASSERT_TRUE(writer);
   auto opened = CaptureSource::create(window, setup);
   ASSERT_TRUE(std::holds_alternative<std::unique_ptr<CaptureSource>>(opened))
       << std::get<RecorderFailure>(opened).message;
@@ -122,11 +123,7 @@ TEST(WindowRecordingTest, RecordsThePlayerAreaAndTheSystemSound) {
   const std::int64_t end = g_get_monotonic_time() + 4'000'000;
   runMainLoopUntil([&] { return g_get_monotonic_time() >= end; }, std::chrono::seconds(10));
   source->stop();
-  std::promise<PlayerCaptureWriter::Outcome> finished;
-  writer->finish([&finished](PlayerCaptureWriter::Outcome outcome) { finished.set_value(std::move(outcome)); });
-  auto future = finished.get_future();
-  ASSERT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-  const auto outcome = future.get();
+  const auto outcome = finishAndWait(*writer);
   ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(outcome)) << std::get<RecorderFailure>(outcome).message;
 
   const auto video = probeStream(path, "video");
@@ -163,3 +160,77 @@ TEST(WindowRecordingTest, RecordsThePlayerAreaAndTheSystemSound) {
     EXPECT_GT(rootMeanSquare(samples, block, 4800), 0.05) << "at sample " << block;
   }
 }
+
+namespace {
+
+struct EdgeCase {
+  const char* name;
+  PlayerRecordingQuality quality;
+};
+
+void PrintTo(const EdgeCase& edgeCase, std::ostream* out) { *out << edgeCase.name; }
+
+class WindowRecordingEdgeTest : public testing::TestWithParam<EdgeCase> {};
+
+}  // namespace
+
+// A window with a title bar of its own, as the main window has, plays a green
+// clip that fills its player exactly. Every pixel on the four edges of the
+// recording is green: nothing of the window's frame or title bar is in it,
+// and the picture is not shrunk.
+TEST_P(WindowRecordingEdgeTest, EveryEdgePixelIsThePlayers) {
+  gtkTestApplication();
+  TemporaryDirectory directory;
+  MpvMediaPlayer player{MpvMediaPlayer::Options{"libmpv", "null"}};
+  MpvVideoArea area{player};
+  NoFaces faces;
+  Gtk::Window window;
+  Gtk::HeaderBar titleBar;
+  window.set_titlebar(titleBar);
+  window.set_default_size(windowWidth, windowHeight);
+  auto* view = Gtk::make_managed<PlayerHostingView>(player, area, faces);
+  window.set_child(*view);
+  window.present();
+  ASSERT_TRUE(runMainLoopUntil([&] { return window.get_mapped() && view->get_width() > 0; }));
+  // The clip has the player's size, so mpv draws no bars.
+  startPlaying(player, makeColourClip(directory.path(), 20, view->get_width(), view->get_height(), "lime"));
+  ASSERT_TRUE(runMainLoopUntil([&] { return area.videoFramesRendered() > 2; }));
+
+  const auto prepared = prepareCapture(window, *view, GetParam().quality);
+  ASSERT_TRUE(std::holds_alternative<CaptureSetup>(prepared)) << std::get<RecorderFailure>(prepared).message;
+  const auto& setup = std::get<CaptureSetup>(prepared);
+  const auto path = directory / "edges.mp4";
+  const auto writer = createWriter(path, setup.output);
+  ASSERT_TRUE(writer);
+  WindowFramePump pump(window, setup);
+  int frames = 0;
+  pump.start(
+      [&](CapturedVideoFrame frame) {
+        ++frames;
+        writer->appendVideo(std::move(frame));
+      },
+      [] { ADD_FAILURE() << "the window went away"; });
+  ASSERT_TRUE(runMainLoopUntil([&] { return frames >= 15; }, std::chrono::seconds(20)));
+  pump.stop();
+  const auto outcome = finishAndWait(*writer);
+  ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(outcome)) << std::get<RecorderFailure>(outcome).message;
+
+  const auto picture = decodePicture(path, 0.2);
+  ASSERT_EQ(picture.width, setup.output.width);
+  ASSERT_EQ(picture.height, setup.output.height);
+  ASSERT_FALSE(picture.rgb.empty());
+  std::vector<std::pair<int, int>> edges;
+  for (int x = 0; x < picture.width; ++x) edges.insert(edges.end(), {{x, 0}, {x, picture.height - 1}});
+  for (int y = 1; y + 1 < picture.height; ++y) edges.insert(edges.end(), {{0, y}, {picture.width - 1, y}});
+  int notGreen = 0;
+  for (const auto& [x, y] : edges) {
+    if (colourAt(picture, x, y) == Colour::green) continue;
+    if (notGreen++ == 0) ADD_FAILURE() << "not green at " << x << ", " << y;
+  }
+  EXPECT_EQ(notGreen, 0) << "edge pixels of " << edges.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(Qualities, WindowRecordingEdgeTest,
+                         testing::Values(EdgeCase{"Normal", PlayerRecordingQuality::normal},
+                                         EdgeCase{"HD", PlayerRecordingQuality::hd}),
+                         [](const auto& info) { return std::string(info.param.name); });
