@@ -44,10 +44,6 @@ std::int64_t sampleAt(std::int64_t microsecondsSinceStart) {
 
 std::variant<std::unique_ptr<CaptureEncoder>, RecorderFailure> CaptureEncoder::create(
     const std::filesystem::path& path, PixelSize size) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-    return RecorderFailure{RecorderError::writerConfigurationFailed,
-                           "The existing file could not be removed: " + systemErrorText(errno) + "."};
-  }
   auto encoder = std::make_unique<CaptureEncoder>(Key{}, path, size);
   if (auto failure = encoder->open()) {
     if (encoder->file_) encoder->file_->remove();

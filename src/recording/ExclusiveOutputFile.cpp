@@ -22,6 +22,15 @@ constexpr int bufferSize = 256 * 1024;
 
 std::variant<std::unique_ptr<ExclusiveOutputFile>, std::string> ExclusiveOutputFile::create(
     const std::filesystem::path& path) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    const int removalError = errno;
+    // A read-only or missing folder refuses the removal even where nothing
+    // is there to remove; then it is the creation that fails, and says so.
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0) {
+      return "The existing file could not be removed: " + systemErrorText(removalError) + ".";
+    }
+  }
   const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (descriptor < 0) return "The recording file could not be created: " + systemErrorText(errno) + ".";
   auto file = std::make_unique<ExclusiveOutputFile>(Key{}, path, descriptor);

@@ -9,10 +9,10 @@
 
 struct AVIOContext;
 
-// A new file written through FFmpeg's I/O layer. It is created with
-// O_CREAT | O_EXCL | O_NOFOLLOW, so it never truncates or follows a link to
-// something that appeared at the path after the old file was removed.
-// Used by one thread at a time.
+// A new file written through FFmpeg's I/O layer, in place of whatever file
+// was at the path. It is created with O_CREAT | O_EXCL | O_NOFOLLOW, so it
+// never truncates or follows a link to something that appeared at the path
+// after the old file was removed. Used by one thread at a time.
 class ExclusiveOutputFile {
   // Only the class's own factory can make the key, so only it constructs one
   // (std::make_unique needs a public constructor).
@@ -21,7 +21,8 @@ class ExclusiveOutputFile {
   };
 
 public:
-  // The open file, or an English sentence saying why it could not be created.
+  // Removes the file at the path, if any, and creates the new one; or an
+  // English sentence naming the step that failed, the removal or the creation.
   static std::variant<std::unique_ptr<ExclusiveOutputFile>, std::string> create(const std::filesystem::path& path);
 
   // For the factory only (see Key).

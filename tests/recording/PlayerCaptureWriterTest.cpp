@@ -2,10 +2,16 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "recording/PlayerCaptureWriter.h"
 #include "support/MediaProbe.h"
@@ -49,6 +55,40 @@ CapturedAudioChunk toneChunk(std::int64_t time, int frames) {
 std::string describe(const PlayerCaptureWriter::Outcome& outcome) {
   if (const auto* failure = std::get_if<RecorderFailure>(&outcome)) return failure->message;
   return std::get<std::filesystem::path>(outcome).string();
+}
+
+// What creating a writer at `path` answers (its failure, or "created"),
+// asked in a child process that sees `folder` as an empty file system
+// mounted read-only; nothing where no unprivileged process may mount one.
+std::optional<std::string> creationFailureInReadOnlyFolder(const std::filesystem::path& folder,
+                                                           const std::filesystem::path& path) {
+  int channel[2];
+  if (::pipe(channel) != 0) return std::nullopt;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(channel[0]);
+    std::string answer;
+    // A mount namespace of its own, so the mount never reaches the machine.
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0 &&
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        ::mount("velmora-test", folder.c_str(), "tmpfs", MS_RDONLY, nullptr) == 0) {
+      auto created = PlayerCaptureWriter::create(path, {64, 64});
+      const auto* failure = std::get_if<RecorderFailure>(&created);
+      answer = failure ? failure->message : "created";
+    }
+    const ssize_t ignored = ::write(channel[1], answer.data(), answer.size());
+    static_cast<void>(ignored);
+    ::_exit(0);
+  }
+  ::close(channel[1]);
+  std::string answer;
+  char buffer[256];
+  for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, count);
+  ::close(channel[0]);
+  int status = 0;
+  if (child > 0) ::waitpid(child, &status, 0);
+  if (child <= 0 || answer.empty()) return std::nullopt;
+  return answer;
 }
 
 }  // namespace
@@ -163,7 +203,7 @@ TEST(PlayerCaptureWriterTest, AnExistingFileOrLinkIsReplaced) {
   EXPECT_EQ(readFile(kept), "kept");
 }
 
-TEST(PlayerCaptureWriterTest, AFileThatCannotBeRemovedFailsTheCreation) {
+TEST(PlayerCaptureWriterTest, AFailedCreationNamesTheStepThatFailed) {
   TemporaryDirectory directory;
   writeFile(directory / "plain", "x");
   std::filesystem::create_directory(directory / "folder.mp4");
@@ -172,7 +212,7 @@ TEST(PlayerCaptureWriterTest, AFileThatCannotBeRemovedFailsTheCreation) {
     std::filesystem::path path;
     const char* message;
   } cases[] = {
-      {"inside a file", directory / "plain" / "inside.mp4", "The existing file could not be removed: Not a directory."},
+      {"inside a file", directory / "plain" / "inside.mp4", "The recording file could not be created: Not a directory."},
       {"a folder", directory / "folder.mp4", "The existing file could not be removed: Is a directory."},
   };
   for (const auto& c : cases) {
@@ -182,4 +222,13 @@ TEST(PlayerCaptureWriterTest, AFileThatCannotBeRemovedFailsTheCreation) {
     EXPECT_EQ(std::get<RecorderFailure>(created).message, c.message);
   }
   EXPECT_TRUE(std::filesystem::is_directory(directory / "folder.mp4"));
+}
+
+// A read-only file system refuses even the removal of a file that is not
+// there; what failed for the user is creating the file.
+TEST(PlayerCaptureWriterTest, InAReadOnlyFolderTheCreationIsWhatFails) {
+  TemporaryDirectory directory;
+  const auto message = creationFailureInReadOnlyFolder(directory.path(), directory / "new.mp4");
+  if (!message) GTEST_SKIP() << "this system lets no test mount a read-only folder";
+  EXPECT_EQ(*message, "The recording file could not be created: Read-only file system.");
 }
