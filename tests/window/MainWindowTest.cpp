@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include <gdk/gdk.h>
 #include <gio/gio.h>
@@ -24,6 +22,7 @@
 #include "support/ScriptedFileChooser.h"
 #include "support/TemporaryDirectory.h"
 #include "support/gtk/GtkTestEnvironment.h"
+#include "support/gtk/NamedControllers.h"
 #include "window/MainWindow.h"
 #include "window/PlayerKeyboardMonitor.h"
 
@@ -41,20 +40,6 @@ bool isInside(Gtk::Widget* widget, Gtk::Widget& ancestor) {
     if (widget == &ancestor) return true;
   }
   return false;
-}
-
-// The window's player-key controllers.
-std::vector<GtkEventController*> playerKeyControllers(Gtk::Window& window) {
-  std::vector<GtkEventController*> found;
-  const auto controllers = GObjectPtr<GListModel>::adopt(gtk_widget_observe_controllers(GTK_WIDGET(window.gobj())));
-  for (guint index = 0; index < g_list_model_get_n_items(controllers.get()); ++index) {
-    const auto controller =
-        GObjectPtr<GtkEventController>::adopt(GTK_EVENT_CONTROLLER(g_list_model_get_item(controllers.get(), index)));
-    const char* name = gtk_event_controller_get_name(controller.get());
-    // The window keeps its controllers, so the pointers stay valid without this reference.
-    if (name && std::string_view(name) == PlayerKeyboardMonitor::keyControllerName) found.push_back(controller.get());
-  }
-  return found;
 }
 
 // What GTK hands a drop target for G_TYPE_FILE when `uriList` is dropped:
@@ -211,7 +196,7 @@ TEST_F(MainWindowTest, AFileHandedOverPlaysAtOnceAndTheTitleFollowsTheModel) {
 
 TEST_F(MainWindowTest, StartUpInstallsThePlayerKeysOnceAndMakesNoFinderPanel) {
   EXPECT_EQ(window.snifferWindowController().panel(), nullptr);
-  EXPECT_EQ(playerKeyControllers(window).size(), 1u);
+  EXPECT_EQ(controllersNamed(window, PlayerKeyboardMonitor::keyControllerName).size(), 1u);
 }
 
 // An open menu of the window has the keyboard, as a panel of its own would:
@@ -223,7 +208,7 @@ TEST_F(MainWindowTest, AnOpenMenuTakesThePlayerKeysUntilItCloses) {
   g_signal_emit_by_name(window.sidebar().sectionButton(PlayerSidebarSection::localM3U).gobj(), "clicked");
   auto& panel = window.sidebar().localM3UPanel();
   ASSERT_TRUE(runMainLoopUntil([&] { return panel.countryMenu().get_mapped(); }));
-  const auto keys = playerKeyControllers(window);
+  const auto keys = controllersNamed(window, PlayerKeyboardMonitor::keyControllerName);
   ASSERT_EQ(keys.size(), 1u);
   // Hardware codes of a PC keyboard under X.
   constexpr guint upKeycode = 111;

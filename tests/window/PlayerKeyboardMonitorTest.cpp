@@ -10,7 +10,6 @@
 #include <gtkmm/window.h>
 
 #include "support/ManualScheduler.h"
-#include "platform/GObjectPtr.h"
 #include "platform/NotificationCenter.h"
 #include "playback/PlayerModel.h"
 #include "support/MainLoop.h"
@@ -18,6 +17,7 @@
 #include "support/ScriptedHttpClient.h"
 #include "support/ScriptedMediaPlayer.h"
 #include "support/gtk/GtkTestEnvironment.h"
+#include "support/gtk/NamedControllers.h"
 #include "window/PlayerKeyboardMonitor.h"
 
 namespace {
@@ -26,19 +26,6 @@ namespace {
 constexpr guint spaceKeycode = 65;
 constexpr guint rightKeycode = 114;
 constexpr guint kKeycode = 45;
-
-std::vector<GtkEventController*> controllersNamed(Gtk::Window& window, std::string_view name) {
-  std::vector<GtkEventController*> found;
-  const auto controllers = GObjectPtr<GListModel>::adopt(gtk_widget_observe_controllers(GTK_WIDGET(window.gobj())));
-  for (guint index = 0; index < g_list_model_get_n_items(controllers.get()); ++index) {
-    const auto controller =
-        GObjectPtr<GtkEventController>::adopt(GTK_EVENT_CONTROLLER(g_list_model_get_item(controllers.get(), index)));
-    const char* controllerName = gtk_event_controller_get_name(controller.get());
-    // The window keeps its controllers, so the pointers stay valid without this reference.
-    if (controllerName && name == controllerName) found.push_back(controller.get());
-  }
-  return found;
-}
 
 // GTK 4 offers no public way to inject input, so the tests emit the
 // controllers' own signals, as the toolkit does for a real key.
