@@ -21,7 +21,8 @@ struct PlayerKeyEvent {
   PlayerKeyModifiers modifiers;
   // The key is held and this press is the keyboard's auto-repeat.
   bool isRepeat = false;
-  // A panel or the finder window is the key window, not the player.
+  // A panel, an open menu or the finder window has the keyboard, not the
+  // player.
   bool keyWindowIsPanel = false;
   // A text field or text view has the keyboard focus.
   bool textHasFocus = false;

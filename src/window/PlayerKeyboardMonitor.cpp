@@ -148,12 +148,22 @@ bool PlayerKeyboardMonitor::keyPressed(guint keyval, guint keycode, Gdk::Modifie
 void PlayerKeyboardMonitor::keyReleased(guint keycode) { heldKeys_.erase(keycode); }
 
 bool PlayerKeyboardMonitor::keyWindowIsPanel() const {
+  if (menuHasKeyboard()) return true;
   // A window outside any application is taken as key while it gets keys.
   GtkApplication* application = gtk_window_get_application(window_);
   GtkWindow* active = application ? gtk_application_get_active_window(application) : window_;
   if (active != window_) return true;
   const char* title = gtk_window_get_title(active);
   return title && std::string_view(title) == finderWindowTitle;
+}
+
+bool PlayerKeyboardMonitor::menuHasKeyboard() const {
+  // A popover opened from the window keeps its focus in the window's, so it
+  // is found among the focus's ancestors.
+  for (GtkWidget* widget = gtk_window_get_focus(window_); widget; widget = gtk_widget_get_parent(widget)) {
+    if (GTK_IS_POPOVER(widget)) return gtk_widget_get_mapped(widget);
+  }
+  return false;
 }
 
 bool PlayerKeyboardMonitor::textHasFocus() const {

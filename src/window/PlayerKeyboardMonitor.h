@@ -77,7 +77,11 @@ private:
   void pointerMoved(PointerPosition position);
   bool keyPressed(guint keyval, guint keycode, Gdk::ModifierType state);
   void keyReleased(guint keycode);
+  // Another window, an open menu of this one or the finder has the keyboard.
   bool keyWindowIsPanel() const;
+  // An open popover (a menu) of this window, which takes the keys as a
+  // panel of its own would.
+  bool menuHasKeyboard() const;
   bool textHasFocus() const;
 
   // The toolkit's window, not its wrapper: the monitor is freed with the

@@ -45,6 +45,9 @@ SidebarView::SidebarView(MainWindowState& state)
   // The panel swap takes as long as the selection's own change.
   panels_->set_transition_duration(static_cast<guint>(Transition::standard().duration.count()));
   panels_->set_vhomogeneous(false);
+  // Only the panel on show asks for width: the stack measures a hidden page
+  // at its least height, where a wrapping error line is one long line.
+  panels_->set_hhomogeneous(false);
   networkPanel_ = Gtk::make_managed<NetworkPanelView>(state_);
   panels_->add(*networkPanel_, pageName(PlayerSidebarSection::network));
   localM3UPanel_ = Gtk::make_managed<LocalM3UPanelView>(state_);

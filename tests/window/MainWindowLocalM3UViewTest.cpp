@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -316,6 +317,38 @@ TEST_F(MainWindowLocalM3UViewTest, AnExportedListImportsBackToTheSameList) {
     // The reader takes an attribute with an empty value as absent.
     EXPECT_EQ(imported.groupTitle, expected.groupTitle == "" ? std::nullopt : expected.groupTitle);
     EXPECT_EQ(imported.countryCode, expected.countryCode);
+  }
+}
+
+TEST_F(MainWindowLocalM3UViewTest, AFailedImportsErrorWrapsInsideTheColumnOnEitherPanel) {
+  const auto minimumWidth = [](Gtk::Widget& widget) {
+    int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;
+    widget.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, minimumBaseline, naturalBaseline);
+    return minimum;
+  };
+  const int contentMinimum = minimumWidth(window.content());
+  const auto list = directory.path() / "no addresses.m3u";
+  std::ofstream(list) << "#EXTM3U\n#EXTINF:-1,Nothing to play\n";
+  chooser.answer = Url::fromFilePath(list.string());
+  click(panel().fileButton());
+  ASSERT_TRUE(runMainLoopUntil([&] { return panel().errorLine().get_mapped(); }));
+
+  struct Case {
+    const char* name;
+    PlayerSidebarSection section;
+    Gtk::Label& errorLine;
+  } cases[] = {
+      {"Local M3U", PlayerSidebarSection::localM3U, panel().errorLine()},
+      {"Network", PlayerSidebarSection::network, window.sidebar().networkPanel().errorCaption()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    click(window.sidebar().sectionButton(c.section));
+    ASSERT_TRUE(runMainLoopUntil([&] { return c.errorLine.get_mapped() && c.errorLine.get_width() > 0; }));
+    EXPECT_EQ(minimumWidth(window.content()), contentMinimum) << "the error asks for no more width";
+    EXPECT_EQ(window.sidebarColumn().get_width(), MainWindow::sidebarWidth);
+    EXPECT_LE(c.errorLine.get_width(), MainWindow::sidebarWidth);
+    EXPECT_GT(c.errorLine.get_layout()->get_line_count(), 1) << "the line wraps";
   }
 }
 

@@ -22,6 +22,7 @@
 #include "support/ScriptedFileChooser.h"
 #include "support/TemporaryDirectory.h"
 #include "support/gtk/GtkTestEnvironment.h"
+#include "support/gtk/KeyControllers.h"
 #include "window/MainWindow.h"
 #include "window/PlayerKeyboardMonitor.h"
 
@@ -195,15 +196,55 @@ TEST_F(MainWindowTest, AFileHandedOverPlaysAtOnceAndTheTitleFollowsTheModel) {
 
 TEST_F(MainWindowTest, StartUpInstallsThePlayerKeysOnceAndMakesNoFinderPanel) {
   EXPECT_EQ(window.snifferWindowController().panel(), nullptr);
-  int keyControllers = 0;
-  const auto controllers = GObjectPtr<GListModel>::adopt(gtk_widget_observe_controllers(GTK_WIDGET(window.gobj())));
-  for (guint index = 0; index < g_list_model_get_n_items(controllers.get()); ++index) {
-    const auto controller =
-        GObjectPtr<GtkEventController>::adopt(GTK_EVENT_CONTROLLER(g_list_model_get_item(controllers.get(), index)));
-    const char* name = gtk_event_controller_get_name(controller.get());
-    if (name && std::string_view(name) == PlayerKeyboardMonitor::keyControllerName) ++keyControllers;
+  EXPECT_EQ(controllersNamed(window, PlayerKeyboardMonitor::keyControllerName).size(), 1u);
+}
+
+// An open menu of the window has the keyboard, as a panel of its own would:
+// the arrows move through its items and Space chooses one, while the player
+// keys rest until it closes.
+TEST_F(MainWindowTest, AnOpenMenuTakesThePlayerKeysUntilItCloses) {
+  store.add({Uuid::random(), "News", *Url::parse("https://tv.example/news.m3u8"), std::nullopt, "News", "DE"});
+  window.state().toggleSidebarFromButton();
+  g_signal_emit_by_name(window.sidebar().sectionButton(PlayerSidebarSection::localM3U).gobj(), "clicked");
+  auto& panel = window.sidebar().localM3UPanel();
+  ASSERT_TRUE(runMainLoopUntil([&] { return panel.countryMenu().get_mapped(); }));
+  const auto keys = controllersNamed(window, PlayerKeyboardMonitor::keyControllerName);
+  ASSERT_EQ(keys.size(), 1u);
+  // Hardware codes of a PC keyboard under X.
+  constexpr guint upKeycode = 111;
+  constexpr guint downKeycode = 116;
+  const auto press = [&](guint keyval, guint keycode) {
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(keys.front(), "key-pressed", keyval, keycode, GdkModifierType(0), &handled);
+    g_signal_emit_by_name(keys.front(), "key-released", keyval, keycode, GdkModifierType(0));
+    return handled != FALSE;
+  };
+  model.setVolume(0.5);
+
+  struct Case {
+    const char* name;
+    Gtk::MenuButton& button;
+  } cases[] = {
+      {"country filter", panel.countryMenu()},
+      {"category filter", panel.categoryMenu()},
+      {"recording", window.controlBar().recordingButton().qualityMenuButton()},
+      {"display mode", window.controlBar().portraitModeMenu()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.button.popup();
+    Gtk::Widget& menu = *c.button.get_popover();
+    ASSERT_TRUE(runMainLoopUntil([&] { return menu.get_mapped() && isInside(window.get_focus(), menu); }));
+    EXPECT_FALSE(press(GDK_KEY_Down, downKeycode)) << "goes on to the menu";
+    EXPECT_DOUBLE_EQ(model.volume.get(), 0.5);
+    EXPECT_FALSE(press(GDK_KEY_Up, upKeycode));
+    EXPECT_DOUBLE_EQ(model.volume.get(), 0.5);
+    c.button.popdown();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !menu.get_mapped(); }));
+    EXPECT_TRUE(press(GDK_KEY_Down, downKeycode)) << "the player's once the menu has closed";
+    EXPECT_DOUBLE_EQ(model.volume.get(), 0.45);
+    model.setVolume(0.5);
   }
-  EXPECT_EQ(keyControllers, 1);
 }
 
 TEST_F(MainWindowTest, ACloseWithoutARecordingGoesThroughAtOnce) {
