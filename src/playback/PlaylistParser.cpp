@@ -164,6 +164,12 @@ std::size_t addressLineBound(std::string_view text) {
   return count;
 }
 
+// The address of a trimmed line that is neither blank nor an "#EXTINF:" line.
+std::optional<Url> addressOfTrimmedLine(std::string_view line, const Url& base) {
+  if (line.front() == '#') return std::nullopt;
+  return Url::parse(line, base);
+}
+
 // Reads a stretch of the list that starts at a line boundary.
 std::vector<PlaylistEntry> parseLines(std::string_view text, const Url& base) {
   // Reserved once from a bound that real entries reach (a list of nothing
@@ -178,9 +184,7 @@ std::vector<PlaylistEntry> parseLines(std::string_view text, const Url& base) {
       pending = readInfoLine(line, base);
       return;
     }
-    if (line.front() == '#') return;
-
-    auto url = Url::parse(line, base);
+    auto url = addressOfTrimmedLine(line, base);
     if (!url) return;
     std::string name = pending.name ? std::move(*pending.name) : nameFromAddress(*url);
     entries.push_back(PlaylistEntry{Uuid::random(), std::move(name), std::move(*url), std::move(pending.logo),
@@ -213,6 +217,19 @@ std::vector<std::string_view> pieces(std::string_view text, unsigned count) {
 }
 
 }  // namespace
+
+std::optional<Url> addressOfLine(std::string_view line, const Url& base) {
+  std::size_t lines = 0;
+  std::string_view only;
+  Text::forEachLine(line, [&](std::string_view piece) {
+    ++lines;
+    only = piece;
+  });
+  if (lines != 1) return std::nullopt;
+  only = Text::trimmedWhitespaceAndNewlines(only);
+  if (only.empty()) return std::nullopt;
+  return addressOfTrimmedLine(only, base);
+}
 
 std::vector<PlaylistEntry> parse(std::string_view text, const Url& base, unsigned maximumThreads) {
   text = Text::strippingByteOrderMark(text);

@@ -19,4 +19,11 @@ namespace PlaylistParser {
 // thread it ran out on.
 std::vector<PlaylistEntry> parse(std::string_view text, const Url& base, unsigned maximumThreads = 0);
 
+// The address parse() takes from `line` when it stands on a line of its own
+// in a list read from `base`: nothing for a line it skips (blank, a comment
+// or tag, no address) or that it would read as more than one line. The line
+// is trimmed as the reader trims it, so a writer can tell whether a line
+// reads back as written.
+std::optional<Url> addressOfLine(std::string_view line, const Url& base);
+
 }  // namespace PlaylistParser

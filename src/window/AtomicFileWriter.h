@@ -8,14 +8,27 @@
 // Writes a whole file so that readers see either the old file or the new one,
 // never a part: the bytes go to a new file beside the target, are flushed to
 // the disk, and the new file then takes the target's name in one step. On any
-// failure the temporary file is removed and the target is left as it was.
+// failure the new file is removed and the target is left as it was.
+//
+// The new file has no name while it is written (O_TMPFILE): a write killed
+// half way leaves nothing behind. It is given a temporary name only once it
+// is complete, just before it takes the target's. Where the file system has
+// no unnamed files, the new file is named from the start instead.
 //
 // Blocks for the disk: call it off the main loop. Safe on any thread.
 namespace AtomicFileWriter {
 
+enum class NewFile {
+  unnamedWhereSupported,
+  // What a file system without unnamed files gets, for tests of that way.
+  namedFromTheStart,
+};
+
 // Replaces `file` with `contents`. A replaced regular file keeps its
 // permissions; a new file gets the user's default ones. A symbolic link at
-// `file` is replaced itself, never written through. Returns the user's sentence on failure, else nothing.
-std::optional<std::string> replaceContents(const std::filesystem::path& file, std::string_view contents);
+// `file` is replaced itself, never written through. Returns the user's
+// sentence on failure, else nothing.
+std::optional<std::string> replaceContents(const std::filesystem::path& file, std::string_view contents,
+                                           NewFile newFile = NewFile::unnamedWhereSupported);
 
 }  // namespace AtomicFileWriter

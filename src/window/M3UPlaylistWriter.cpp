@@ -1,17 +1,17 @@
 #include "window/M3UPlaylistWriter.h"
 
 #include "platform/Text.h"
+#include "playback/PlaylistParser.h"
 
 namespace M3UPlaylistWriter {
 
 namespace {
 
-bool readsBackAsOneLine(std::string_view path) {
-  if (!Text::isValidUtf8(path)) return false;
-  for (std::size_t offset = 0; offset < path.size();) {
-    if (Text::isNewline(Text::decodeCodePoint(path, offset))) return false;
-  }
-  return true;
+// Whether the reader takes `path`, as a line of its own, for `url` again. A
+// path that is not UTF-8 would make the reader take the whole file for Latin-1.
+bool readsBackAs(const std::string& path, const Url& url) {
+  // The path is absolute, so any file address serves as the list's own.
+  return Text::isValidUtf8(path) && PlaylistParser::addressOfLine(path, url) == url;
 }
 
 void appendAttribute(std::string& line, std::string_view name, std::string_view value) {
@@ -45,7 +45,7 @@ std::string escaped(std::string_view value) {
 
 std::string addressLine(const Url& url) {
   if (url.isFileURL()) {
-    if (auto path = url.filePath(); path && readsBackAsOneLine(*path)) return std::move(*path);
+    if (auto path = url.filePath(); path && readsBackAs(*path, url)) return std::move(*path);
   }
   return url.absoluteString();
 }

@@ -24,9 +24,10 @@ std::string playlistText(const std::vector<PlaylistEntry>& entries);
 std::string escaped(std::string_view value);
 
 // A local file is written as its plain path, any other address as its
-// absolute string. A path that would not read back as that one line (one
-// holding a line break, or bytes that are not UTF-8) is written as the file
-// address instead, whose escapes keep it on one line of UTF-8 text.
+// absolute string. A path that the reader would not take back as the same
+// address (one holding a line break, "#", "?", an escape such as "%41",
+// whitespace at an end, or bytes that are not UTF-8) is written as the file
+// address instead, whose escapes read back exactly.
 std::string addressLine(const Url& url);
 
 }  // namespace M3UPlaylistWriter

@@ -128,3 +128,51 @@ TEST(M3UPlaylistWriterTest, AnExportedFileImportsAsTheSameList) {
     EXPECT_EQ(imported[i].countryCode, expected[i].countryCode);
   }
 }
+
+struct LocalPathCase {
+  const char* name;
+  const char* path;
+};
+
+void PrintTo(const LocalPathCase& c, std::ostream* out) { *out << c.name; }
+
+class M3UPlaylistWriterLocalPathTest : public ::testing::TestWithParam<LocalPathCase> {};
+
+// Whatever a local path holds, the exported line imports as the same address,
+// and the entries after it keep theirs.
+TEST_P(M3UPlaylistWriterLocalPathTest, AnExportedLocalFileImportsAsTheSameAddress) {
+  TemporaryDirectory folder;
+  const auto playlist = folder / "Saved.m3u";
+  ManualScheduler scheduler;
+  LocalM3UExporter exporter(scheduler);
+  const std::vector<PlaylistEntry> saved = {entry("Local", file(GetParam().path)),
+                                            entry("Next", url("https://tv.example/next.m3u8"))};
+  std::optional<LocalM3UExporter::Result> result;
+  exporter.exportEntries(saved, playlist, [&](LocalM3UExporter::Result r) { result = std::move(r); });
+  scheduler.runPending();
+  ASSERT_TRUE(result && result->toastMessage);
+
+  const std::vector<PlaylistEntry> imported = PlaylistParser::parse(readFile(playlist), file(playlist.string()));
+  ASSERT_EQ(imported.size(), saved.size()) << readFile(playlist);
+  for (std::size_t i = 0; i < saved.size(); ++i) {
+    EXPECT_EQ(imported[i].url, saved[i].url) << imported[i].url.absoluteString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, M3UPlaylistWriterLocalPathTest,
+    ::testing::Values(LocalPathCase{"plain", "/home/user/My Clip.mp4"},
+                      LocalPathCase{"number_sign", "/home/user/Episode #1.mp4"},
+                      LocalPathCase{"question_mark", "/home/user/Why?.mp4"},
+                      LocalPathCase{"literal_escape", "/home/user/%41%20b.mp4"},
+                      LocalPathCase{"lone_percent", "/home/user/100%.mp4"},
+                      LocalPathCase{"trailing_space", "/home/user/clip.mp4 "},
+                      LocalPathCase{"tab", "/home/user/a\tb.mp4"},
+                      LocalPathCase{"trailing_tab", "/home/user/clip.mp4\t"},
+                      LocalPathCase{"trailing_no_break_space", "/home/user/clip.mp4\u00A0"},
+                      LocalPathCase{"line_feed", "/home/user/a\nb.mp4"},
+                      LocalPathCase{"line_separator", "/home/user/a\u2028b.mp4"},
+                      LocalPathCase{"not_utf8", "/home/user/caf\xE9.mp4"},
+                      LocalPathCase{"brackets_and_quotes", "/home/user/[a] {b} \"c\" <d>.mp4"},
+                      LocalPathCase{"non_ascii", "/home/user/Türkçe 日本.mp4"}),
+    [](const auto& info) { return std::string(info.param.name); });
