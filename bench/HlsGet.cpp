@@ -20,7 +20,7 @@
 #include <glib.h>
 
 #include "MainLoopGapMeter.h"
-#include "V3E8Vadazoz/download/FileRevealer.h"
+#include "platform/FileRevealer.h"
 #include "V3E8Vadazoz/download/M3U8DownloadManager.h"
 #include "platform/GLibPtr.h"
 #include "platform/SoupHttpClient.h"

@@ -9,7 +9,7 @@
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/window.h>
 
-#include "V3E8Vadazoz/download/DesktopFileRevealer.h"
+#include "platform/DesktopFileRevealer.h"
 #include "platform/ScopedConnection.h"
 #include "recording/PlayerRecordingController.h"
 #include "window/ModalPresenter.h"

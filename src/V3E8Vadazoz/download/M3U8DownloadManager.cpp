@@ -5,7 +5,7 @@
 #include <glib.h>
 #include <sys/stat.h>
 
-#include "V3E8Vadazoz/download/DesktopFileRevealer.h"
+#include "platform/DesktopFileRevealer.h"
 #include "V3E8Vadazoz/download/DownloadJob.h"
 #include "platform/GLibPtr.h"
 #include "platform/SoupHttpClient.h"

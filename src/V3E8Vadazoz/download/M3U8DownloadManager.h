@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "V3E8Vadazoz/download/FileRevealer.h"
+#include "platform/FileRevealer.h"
 #include "V3E8Vadazoz/download/M3U8DownloadJobState.h"
 #include "platform/FileChooser.h"
 #include "platform/HttpClient.h"

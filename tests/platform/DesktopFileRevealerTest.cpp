@@ -7,7 +7,7 @@
 
 #include <gio/gio.h>
 
-#include "V3E8Vadazoz/download/DesktopFileRevealer.h"
+#include "platform/DesktopFileRevealer.h"
 #include "platform/GLibPtr.h"
 #include "platform/GObjectPtr.h"
 #include "support/MainLoop.h"

@@ -1,4 +1,4 @@
-#include "V3E8Vadazoz/download/DesktopFileRevealer.h"
+#include "platform/DesktopFileRevealer.h"
 
 #include <string>
 #include <utility>

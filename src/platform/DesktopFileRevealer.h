@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "V3E8Vadazoz/download/FileRevealer.h"
+#include "platform/FileRevealer.h"
 
 // Asks the session's file manager over D-Bus (org.freedesktop.FileManager1
 // ShowItems) to select a file; when none answers (no such service, an error
