@@ -1,7 +1,6 @@
 #include "V3E8Vadazoz/download/DownloadOutputFile.h"
 
 #include <cerrno>
-#include <deque>
 #include <utility>
 
 #include <fcntl.h>
@@ -9,6 +8,7 @@
 
 #include "V3E8Vadazoz/download/DownloadFileName.h"
 #include "platform/ErrorText.h"
+#include "platform/SerialQueue.h"
 
 namespace {
 
@@ -66,9 +66,9 @@ int cutBackAndClose(int& descriptor, std::uint64_t keptSize) {
 
 std::string fileErrorSentence(int error) { return englishErrnoSentence(error); }
 
-// The queue of one file's operations, on the main thread. One operation runs
-// at a time on a worker; its main-loop half reports and starts the next, so
-// the order of the calls is the order on the disk.
+// One file's operations, in order on a worker: the order of the calls is the
+// order on the disk. Each operation's report holds the writer, so the file
+// stays open until the last queued one has run.
 struct DownloadOutputFile::Writer : std::enable_shared_from_this<Writer> {
   // Runs on a worker, the only code touching the descriptor while it runs.
   using Work = std::function<int(int& descriptor)>;
@@ -78,36 +78,22 @@ struct DownloadOutputFile::Writer : std::enable_shared_from_this<Writer> {
   };
 
   Writer(Scheduler& scheduler, int descriptor)
-      : scheduler(scheduler), descriptor(std::make_shared<Descriptor>(descriptor)) {}
+      : operations(scheduler), descriptor(std::make_shared<Descriptor>(descriptor)) {}
 
   void submit(Operation operation) {
-    queue.push_back(std::move(operation));
-    if (!running) runNext();
-  }
-
-  void runNext() {
-    if (queue.empty()) {
-      running = false;
-      return;
-    }
-    running = true;
-    Operation operation = std::move(queue.front());
-    queue.pop_front();
-    scheduler.runInBackground(
-        [descriptor = descriptor, work = std::move(operation.work)] { return work(descriptor->value); },
-        [writer = shared_from_this(), completion = std::move(operation.completion)](int error) {
+    auto error = std::make_shared<int>(0);
+    operations.submit(
+        [descriptor = descriptor, work = std::move(operation.work), error] { *error = work(descriptor->value); },
+        [writer = shared_from_this(), completion = std::move(operation.completion), error] {
           // The completion may append, finish or drop the handle; each of
           // those only queues, and runs after this.
           if (writer->reporting && completion)
-            completion(error ? std::optional<std::string>(fileErrorSentence(error)) : std::nullopt);
-          writer->runNext();
+            completion(*error ? std::optional<std::string>(fileErrorSentence(*error)) : std::nullopt);
         });
   }
 
-  Scheduler& scheduler;
+  SerialQueue operations;
   const std::shared_ptr<Descriptor> descriptor;
-  std::deque<Operation> queue;
-  bool running = false;
   // False once the handle is gone: completions no longer run.
   bool reporting = true;
 };

@@ -16,8 +16,8 @@
 // or following a link to something that exists) and appended to. The handle
 // lives on the main thread, but the disk is only ever touched on worker
 // threads: appends, the flush and the close run one after another, in the
-// order they were asked for, through the scheduler's runInBackground, so the
-// main loop never waits on the disk and the bytes land in order.
+// order they were asked for, through a SerialQueue, so the main loop never
+// waits on the disk and the bytes land in order.
 class DownloadOutputFile {
 public:
   using Bytes = std::vector<std::uint8_t>;
