@@ -27,3 +27,21 @@ function(velmora_test_folder name)
   target_link_libraries(${name}_tests PRIVATE ${ARG_LINKS} velmora_test_support GTest::gtest GTest::gtest_main)
   gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST PROPERTIES LABELS "${ARG_LABELS}")
 endfunction()
+
+# Bundles data files into `target` as a GResource. The bundle registers by
+# hand, through velmora_<name>_register_resource(), because a static
+# library's self-registering constructor would be dropped by the linker.
+#   velmora_resources(target name path/to/name.gresource.xml FILES data files...)
+function(velmora_resources target name xml)
+  cmake_parse_arguments(ARG "" "" "FILES" ${ARGN})
+  find_program(GLIB_COMPILE_RESOURCES glib-compile-resources REQUIRED)
+  get_filename_component(source_dir "${xml}" DIRECTORY)
+  set(generated "${CMAKE_CURRENT_BINARY_DIR}/${name}_resources.c")
+  add_custom_command(
+    OUTPUT "${generated}"
+    COMMAND "${GLIB_COMPILE_RESOURCES}" --target=${generated} --generate-source
+            --c-name=velmora_${name} --manual-register --sourcedir=${source_dir} "${xml}"
+    DEPENDS "${xml}" ${ARG_FILES}
+    VERBATIM)
+  target_sources(${target} PRIVATE "${generated}")
+endfunction()

@@ -1,7 +1,10 @@
 #include "surface/YouTubePlayerView.h"
 
+#include <gio/gio.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/GLibPtr.h"
+#include "platform/TextTemplate.h"
 #include "playback/ServiceHosts.h"
 #include "surface/YouTubePlayerRegistry.h"
 #include "toolkit/PlayerSurfaceRegistry.h"
@@ -23,89 +26,22 @@ std::string iframeAPIScriptAddress() {
   return std::string("https://www.") + ServiceHosts::youTubeMainHost + "/iframe_api";
 }
 
-// Up to the start of the statement defining videoID.
-std::string pageHead() {
-  return std::string(R"html(<!DOCTYPE html>
-<html>
-<head>
-<meta name="referrer" content="strict-origin-when-cross-origin">
-<meta name="viewport" content="width=device-width,initial-scale=1">
-<style>
-html, body, #player { margin: 0; width: 100%; height: 100%; overflow: hidden; background: #000; }
-iframe { width: 100%; height: 100%; border: 0; }
-</style>
-</head>
-<body>
-<div id="player"></div>
-<script src=")html") +
-         iframeAPIScriptAddress() + R"html("></script>
-<script>
-var player;
-function onYouTubeIframeAPIReady() {
-  var playerVars = {
-    autoplay: 1,
-    controls: 1,
-    playsinline: 1,
-    rel: 0,
-    enablejsapi: 1,
-    origin: ')html" +
-         YouTubePlayerView::pageOrigin() + R"html('
-  };
-  var videoID = )html";
-}
+// From the compiled resource bundle; registered by hand because a static
+// library's self-registering constructor would be dropped by the linker.
+extern "C" void velmora_surface_register_resource(void);
 
-// Ends the videoID statement and starts the playlistID one.
-constexpr const char* pageMiddle = R"html(;
-  var playlistID = )html";
-
-// Ends the playlistID statement; the rest of the page.
-constexpr const char* pageTail = R"html(;
-  if (playlistID) {
-    playerVars.listType = 'playlist';
-    playerVars.list = playlistID;
-  }
-  var options = {
-    width: '100%',
-    height: '100%',
-    playerVars: playerVars,
-    events: {
-      onReady: function (event) { event.target.playVideo(); }
-    }
-  };
-  if (videoID) {
-    options.videoId = videoID;
-  }
-  player = new YT.Player('player', options);
+const std::string& pageTemplate() {
+  static const std::string page = [] {
+    velmora_surface_register_resource();
+    const GBytesPtr bytes(
+        g_resources_lookup_data("/org/velmora/Velmora/pages/youtube-player.html", G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
+    if (!bytes) return std::string();
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+    return std::string(data, size);
+  }();
+  return page;
 }
-function nuvToggle() {
-  if (!player || typeof player.getPlayerState !== 'function') return;
-  if (player.getPlayerState() === YT.PlayerState.PLAYING) {
-    player.pauseVideo();
-  } else {
-    player.playVideo();
-  }
-}
-function nuvSkip(seconds) {
-  if (!player || typeof player.getCurrentTime !== 'function') return;
-  player.seekTo(Math.max(0, player.getCurrentTime() + seconds), true);
-}
-function nuvSetVolume(value) {
-  if (!player) return;
-  player.unMute();
-  player.setVolume(Math.round(value * 100));
-}
-function nuvSetMuted(muted) {
-  if (!player) return;
-  if (muted) {
-    player.mute();
-  } else {
-    player.unMute();
-  }
-}
-</script>
-</body>
-</html>
-)html";
 
 }  // namespace
 
@@ -137,8 +73,10 @@ void YouTubePlayerView::load(const YouTubeContent& content) {
 }
 
 std::string YouTubePlayerView::pageHTML(const YouTubeContent& content) {
-  return pageHead() + javascriptString(content.videoID) + pageMiddle + javascriptString(content.playlistID) +
-         pageTail;
+  return fillTemplate(pageTemplate(), {{"IFRAME_API_ADDRESS", iframeAPIScriptAddress()},
+                                       {"PAGE_ORIGIN", pageOrigin()},
+                                       {"VIDEO_ID", javascriptString(content.videoID)},
+                                       {"PLAYLIST_ID", javascriptString(content.playlistID)}});
 }
 
 std::string YouTubePlayerView::javascriptString(const std::optional<std::string>& value) {
