@@ -8,7 +8,7 @@
 #include <gtkmm/label.h>
 
 #include "playback/PlaylistEntry.h"
-#include "window/PlainTooltip.h"
+#include "toolkit/PlainTooltip.h"
 #include "window/ChannelLogoTile.h"
 
 // What the play button of both channel rows holds: the logo, the name line

@@ -14,7 +14,7 @@
 
 #include "playback/PlaylistEntry.h"
 #include "window/ChannelRowContent.h"
-#include "window/PlainTooltip.h"
+#include "toolkit/PlainTooltip.h"
 
 // One row of the IPTV channel list: a 44-pixel play button holding the
 // logo, the name and the metadata line, with a round save button over its

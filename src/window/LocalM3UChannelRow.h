@@ -11,7 +11,7 @@
 
 #include "playback/PlaylistEntry.h"
 #include "window/ChannelRowContent.h"
-#include "window/PlainTooltip.h"
+#include "toolkit/PlainTooltip.h"
 
 // One row of the saved-link list: a 44-pixel play button holding the logo,
 // the name and the optional metadata line, with the edit and delete buttons

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "window/AtomicFileWriter.h"
+#include "platform/AtomicFileWriter.h"
 #include "window/M3UPlaylistWriter.h"
 
 void LocalM3UExporter::exportEntries(std::vector<PlaylistEntry> entries, std::filesystem::path file,

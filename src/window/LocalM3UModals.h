@@ -12,7 +12,7 @@
 #include "platform/ScopedConnection.h"
 #include "window/LocalM3UItemEditView.h"
 #include "window/MainWindowState.h"
-#include "window/ModalPresenter.h"
+#include "toolkit/ModalPresenter.h"
 
 // The saved-link panel's modals on the main window, for the window's
 // ModalPresenter: the add and edit sheets (LocalM3UItemEditView), the

@@ -24,7 +24,7 @@
 #include "window/LocalM3UItem.h"
 #include "window/PlayerControlBarHost.h"
 #include "window/PlayerSidebarSection.h"
-#include "window/SaveFileChooser.h"
+#include "toolkit/SaveFileChooser.h"
 #include "window/StreamFinderPort.h"
 #include "window/Transition.h"
 #include "window/WindowPort.h"

@@ -7,7 +7,7 @@
 
 #include "platform/ScopedConnection.h"
 #include "playback/PortraitDisplayMode.h"
-#include "window/PlainPopoverMenu.h"
+#include "toolkit/PlainPopoverMenu.h"
 #include "window/PlayerControlBarHost.h"
 
 // The control bar's display-mode menu: a small button showing the current

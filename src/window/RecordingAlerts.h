@@ -12,7 +12,7 @@
 #include "platform/DesktopFileRevealer.h"
 #include "platform/ScopedConnection.h"
 #include "recording/PlayerRecordingController.h"
-#include "window/ModalPresenter.h"
+#include "toolkit/ModalPresenter.h"
 
 // The recorder's two alerts on the main window, as modals for the window's
 // ModalPresenter: "Recording Error" while the recorder has an error message,

@@ -8,7 +8,7 @@
 
 #include "platform/ScopedConnection.h"
 #include "recording/PlayerRecordingController.h"
-#include "window/PlainPopoverMenu.h"
+#include "toolkit/PlainPopoverMenu.h"
 
 // The control bar's recording control, following the recorder's state: in
 // `idle` a quality menu ("Normal Recording", "HD Recording (1080p)") that

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/Scheduler.h"
-#include "window/SaveFileChooser.h"
+#include "toolkit/SaveFileChooser.h"
 
 // Answers every save panel with the file the test chose (or a cancel), and
 // keeps the options the panels were shown with. As with a real panel, the

@@ -64,3 +64,30 @@ TEST(NativeFileChooserTest, AFolderPanelStartsInItsFolderAndAnswersWithAFolder) 
   ASSERT_TRUE(answer && *answer);
   EXPECT_EQ((*answer)->filePath(), (parent / "Downloads").string());
 }
+
+TEST(NativeFileChooserTest, TheModalGuardIsRaisedWhileAPanelShowsAndOnceForAReplacedOne) {
+  const auto application = gtkTestApplication();
+  ModalGuard guard;
+  NativeFileChooser chooser;
+  chooser.setModalGuard(&guard);
+
+  int answers = 0;
+  chooser.chooseFile({"Choose Media to Play", std::nullopt, {}}, [&](std::optional<Url>) { ++answers; });
+  EXPECT_EQ(guard.openModals(), 1);
+  // Asking again takes the first panel down; the count stays one.
+  chooser.chooseFile({"Choose Media to Play", std::nullopt, {}}, [&](std::optional<Url>) { ++answers; });
+  EXPECT_EQ(guard.openModals(), 1);
+  g_signal_emit_by_name(chooser.currentPanel()->gobj(), "response", GTK_RESPONSE_CANCEL);
+  EXPECT_EQ(answers, 1);
+  EXPECT_FALSE(guard.isRaised());
+
+  // A guard that goes before the panel's hold leaves nothing dangling.
+  {
+    ModalGuard shortLived;
+    chooser.setModalGuard(&shortLived);
+    chooser.chooseFile({"Choose Media to Play", std::nullopt, {}}, [](std::optional<Url>) {});
+    EXPECT_TRUE(shortLived.isRaised());
+  }
+  chooser.setModalGuard(nullptr);
+  g_signal_emit_by_name(chooser.currentPanel()->gobj(), "response", GTK_RESPONSE_CANCEL);
+}

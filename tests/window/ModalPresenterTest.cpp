@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "window/MainWindowStateFixture.h"
-#include "window/ModalPresenter.h"
+#include "toolkit/ModalPresenter.h"
 
 namespace {
 

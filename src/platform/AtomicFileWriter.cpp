@@ -1,4 +1,4 @@
-#include "window/AtomicFileWriter.h"
+#include "platform/AtomicFileWriter.h"
 
 #include <cerrno>
 #include <string>

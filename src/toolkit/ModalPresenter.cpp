@@ -1,4 +1,4 @@
-#include "window/ModalPresenter.h"
+#include "toolkit/ModalPresenter.h"
 
 #include <utility>
 

@@ -3,8 +3,8 @@
 #include <gtkmm/filechoosernative.h>
 #include <gtkmm/window.h>
 
-#include "platform/Lifetime.h"
-#include "window/SaveFileChooser.h"
+#include "toolkit/NativePanel.h"
+#include "toolkit/SaveFileChooser.h"
 
 // The toolkit's save panel (the desktop portal's where there is one), modal
 // for `parent`, with folder creation allowed. The toolkit itself asks before
@@ -14,15 +14,15 @@
 class NativeSaveFileChooser final : public SaveFileChooser {
 public:
   explicit NativeSaveFileChooser(Gtk::Window& parent) : parent_(parent) {}
+  // Raised while the panel shows; null for none.
+  void setModalGuard(ModalGuard* guard) { panel_.setModalGuard(guard); }
 
   void chooseSaveFile(const Options& options, Completion completion) override;
 
   // The panel now shown, for tests.
-  Gtk::FileChooserNative* currentPanel() const { return panel_.get(); }
+  Gtk::FileChooserNative* currentPanel() const { return panel_.current(); }
 
 private:
   Gtk::Window& parent_;
-  // What keeps the panel alive until it answers.
-  Glib::RefPtr<Gtk::FileChooserNative> panel_;
-  Lifetime lifetime_;
+  NativePanel panel_;
 };

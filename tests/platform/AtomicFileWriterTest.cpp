@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "support/TemporaryDirectory.h"
-#include "window/AtomicFileWriter.h"
+#include "platform/AtomicFileWriter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "window/PlainPopoverMenu.h"
+#include "toolkit/PlainPopoverMenu.h"
 
 #include <utility>
 

@@ -10,7 +10,7 @@
 #include "support/MainLoop.h"
 #include "support/TemporaryDirectory.h"
 #include "support/gtk/GtkTestEnvironment.h"
-#include "window/NativeSaveFileChooser.h"
+#include "toolkit/NativeSaveFileChooser.h"
 
 TEST(NativeSaveFileChooserTest, ThePanelProposesTheNameAndAnswersWithTheChosenPath) {
   const auto application = gtkTestApplication();
