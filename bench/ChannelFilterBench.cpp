@@ -28,7 +28,7 @@
 
 namespace {
 
-class NoFinder final : public StreamFinderPort {
+class NoFinder final : public SnifferWindowPort {
 public:
   void show(OpenStream) override {}
 };

@@ -20,8 +20,8 @@
 #include <glib.h>
 
 #include "MainLoopGapMeter.h"
-#include "platform/FileRevealer.h"
 #include "V3E8Vadazoz/download/M3U8DownloadManager.h"
+#include "platform/FileRevealer.h"
 #include "platform/GLibPtr.h"
 #include "platform/SoupHttpClient.h"
 #include "platform/Text.h"
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     defaults.setString(M3U8DownloadManager::saveFolderKey, saveFolder.string());
     SoupHttpClient http(SoupHttpClient::Options{.keepCookies = true});
     NoFileRevealer revealer;
-    M3U8DownloadManager manager({http, defaults, revealer, nullptr, Scheduler::main()});
+    M3U8DownloadManager manager({http, defaults, revealer, Scheduler::main()});
     const std::unique_ptr<GMainLoop, GLibFree<g_main_loop_unref>> loop(g_main_loop_new(nullptr, FALSE));
 
     const std::string key = url->absoluteString();

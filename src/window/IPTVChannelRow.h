@@ -13,8 +13,8 @@
 #include <gtkmm/popover.h>
 
 #include "playback/PlaylistEntry.h"
-#include "window/ChannelRowContent.h"
 #include "toolkit/PlainTooltip.h"
+#include "window/ChannelRowContent.h"
 
 // One row of the IPTV channel list: a 44-pixel play button holding the
 // logo, the name and the metadata line, with a round save button over its

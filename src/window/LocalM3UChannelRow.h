@@ -10,8 +10,8 @@
 #include <gtkmm/overlay.h>
 
 #include "playback/PlaylistEntry.h"
-#include "window/ChannelRowContent.h"
 #include "toolkit/PlainTooltip.h"
+#include "window/ChannelRowContent.h"
 
 // One row of the saved-link list: a 44-pixel play button holding the logo,
 // the name and the optional metadata line, with the edit and delete buttons

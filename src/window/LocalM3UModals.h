@@ -10,9 +10,9 @@
 
 #include "platform/FileChooser.h"
 #include "platform/ScopedConnection.h"
+#include "toolkit/ModalPresenter.h"
 #include "window/LocalM3UItemEditView.h"
 #include "window/MainWindowState.h"
-#include "toolkit/ModalPresenter.h"
 
 // The saved-link panel's modals on the main window, for the window's
 // ModalPresenter: the add and edit sheets (LocalM3UItemEditView), the

@@ -15,10 +15,12 @@ MainWindow::MainWindow(Services services)
       saveRecordingDialog_(*this),
       recordingPanel_(*this),
       recorder_({captureProvider_, saveRecordingDialog_, recordingPanel_}),
-      snifferWindowController_(*this),
-      snifferWindowFinder_(snifferWindowController_),
+      finderFileChooser_(this),
+      snifferWindowController_(*this, {services.downloads, services.localM3UStore,
+                                       services.finderFileChooser ? *services.finderFileChooser : finderFileChooser_,
+                                       Scheduler::main()}),
       state_(std::make_unique<MainWindowState>(MainWindowState::Services{
-          model_, recorder_, snifferWindowFinder_, services.localM3UStore, *this})),
+          model_, recorder_, snifferWindowController_, services.localM3UStore, *this})),
       recordingAlerts_(*this, recorder_),
       localM3UExportPanel_(*this),
       localM3UModals_(*this, *state_),
@@ -177,7 +179,7 @@ void MainWindow::updateTitleBar() {
   configuration.videoAspectRatio = model_.videoAspectRatio.get();
   configuration.videoAspectMediaLoadID = model_.videoAspectMediaLoadID.get();
   configuration.isFullScreen = state_->isFullScreen.get();
-  configuration.openV3E8Vadazoz = [this] { state_->openStreamFinder(); };
+  configuration.openV3E8Vadazoz = [this] { state_->openSnifferWindow(); };
   titleSetter_->update(configuration);
   retryWidthFitIfOwed();
 }

@@ -23,18 +23,18 @@
 #include "recording/SaveRecordingDialog.h"
 #include "surface/MpvVideoArea.h"
 #include "surface/PlayerSurface.h"
+#include "toolkit/ModalPresenter.h"
+#include "toolkit/NativeFileChooser.h"
+#include "toolkit/NativeSaveFileChooser.h"
 #include "window/LocalM3UModals.h"
 #include "window/MainWindowState.h"
-#include "toolkit/ModalPresenter.h"
-#include "toolkit/NativeSaveFileChooser.h"
 #include "window/PlayerControlBar.h"
 #include "window/PlayerKeyboardMonitor.h"
 #include "window/RecordingAlerts.h"
 #include "window/SidebarView.h"
-#include "window/SnifferWindowFinder.h"
+#include "window/WindowPort.h"
 #include "window/WindowSizePlanner.h"
 #include "window/WindowTitleSetter.h"
-#include "window/WindowPort.h"
 
 // Velmora's main window: the sidebar column (sliding in from the left) beside
 // the player column, the toast over both, file drops, and the player keys;
@@ -62,6 +62,10 @@ public:
     // null for the toolkit's own. They must outlive the window.
     SaveFileChooser* localM3UExportChooser = nullptr;
     FileChooser* localM3ULogoChooser = nullptr;
+    // The stream finder's open panel; null for the toolkit's own.
+    FileChooser* finderFileChooser = nullptr;
+    // Where the stream finder downloads.
+    M3U8DownloadManager& downloads = M3U8DownloadManager::shared();
   };
 
   static constexpr int sidebarWidth = 245;
@@ -152,10 +156,10 @@ private:
   SaveRecordingDialog saveRecordingDialog_;
   RecordingPanelWindow recordingPanel_;
   PlayerRecordingController recorder_;
+  NativeFileChooser finderFileChooser_;
   // Its panel is destroyed with it and never calls the handler it keeps,
   // which calls into the state, on the way.
   SnifferWindowController snifferWindowController_;
-  SnifferWindowFinder snifferWindowFinder_;
   std::unique_ptr<MainWindowState> state_;
   RecordingAlerts recordingAlerts_;
   NativeSaveFileChooser localM3UExportPanel_;

@@ -44,7 +44,7 @@ void MainWindowState::selectDisplayMode(PortraitDisplayMode mode) {
   if (mode != PortraitDisplayMode::normal) setShowSidebar(false, Transition::sideEffect());
 }
 
-void MainWindowState::openStreamFinder() {
+void MainWindowState::openSnifferWindow() {
   if (model.isPlaying.get()) model.togglePlayback();
   snifferWindowController.show([this](const Url& url, const std::optional<std::string>& name) {
     finderOpenStream(url, name);

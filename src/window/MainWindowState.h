@@ -7,6 +7,7 @@
 
 #include <sigc++/sigc++.h>
 
+#include "V3E8Vadazoz/ui/SnifferWindowPort.h"
 #include "platform/ImmutableList.h"
 #include "platform/Lifetime.h"
 #include "platform/NotificationCenter.h"
@@ -18,14 +19,13 @@
 #include "playback/PlaylistEntry.h"
 #include "playback/PortraitDisplayMode.h"
 #include "recording/PlayerRecordingController.h"
+#include "toolkit/SaveFileChooser.h"
 #include "window/ChannelListFilter.h"
-#include "window/NetworkChannelListPort.h"
 #include "window/LocalM3UExporter.h"
 #include "window/LocalM3UItem.h"
+#include "window/NetworkChannelListPort.h"
 #include "window/PlayerControlBarHost.h"
 #include "window/PlayerSidebarSection.h"
-#include "toolkit/SaveFileChooser.h"
-#include "window/StreamFinderPort.h"
 #include "window/Transition.h"
 #include "window/WindowPort.h"
 
@@ -48,7 +48,7 @@ public:
   struct Services {
     PlayerModel& model;
     PlayerRecordingController& recorder;
-    StreamFinderPort& snifferWindowController;
+    SnifferWindowPort& snifferWindowController;
     LocalM3UStore& localM3UStore;
     WindowPort& window;
     NotificationCenter& notifications = NotificationCenter::defaultCenter();
@@ -68,7 +68,7 @@ public:
   // ---- the window's objects ----
   PlayerModel& model;
   PlayerRecordingController& recorder;
-  StreamFinderPort& snifferWindowController;
+  SnifferWindowPort& snifferWindowController;
   LocalM3UStore& localM3UStore;
 
   // ---- view state ----
@@ -118,7 +118,7 @@ public:
   // ---- user intents and what the system hands over ----
   // The stream-finder button: pauses what plays, then brings the finder
   // forward with finderOpenStream as its handler.
-  void openStreamFinder();
+  void openSnifferWindow();
   // A stream chosen in the finder plays live, titled by its trimmed name,
   // else by its decoded file name.
   void finderOpenStream(const Url& url, const std::optional<std::string>& name);

@@ -21,7 +21,7 @@
 #include "window/MainWindowState.h"
 
 // Keeps what the window's state asks of the finder.
-class ScriptedStreamFinder final : public StreamFinderPort {
+class ScriptedSnifferWindow final : public SnifferWindowPort {
 public:
   void show(OpenStream onOpenStream) override {
     ++shows;
@@ -73,7 +73,7 @@ protected:
   ScriptedDestinationChooser destinationChooser;
   ScriptedPanel recordingPanel;
   PlayerRecordingController recorder{{captureProvider, destinationChooser, recordingPanel, scheduler}};
-  ScriptedStreamFinder finder;
+  ScriptedSnifferWindow finder;
   ScriptedWindow window;
   NotificationCenter notifications;
   MainWindowState state{{model, recorder, finder, store, window, notifications, scheduler}};

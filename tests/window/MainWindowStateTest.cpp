@@ -278,11 +278,11 @@ TEST_F(MainWindowStateTest, TheRecorderStateReactionRunsOnlyWhenTheStateReallyCh
 TEST_F(MainWindowStateTest, TheFinderButtonPausesOnlyWhatPlaysAndHandsTheFinderTheWindowsHandler) {
   model.play(url("file:///tmp/clip.mp4"), std::nullopt, LiveStream::no);
   ASSERT_TRUE(*model.isPlaying);
-  state.openStreamFinder();
+  state.openSnifferWindow();
   EXPECT_FALSE(*model.isPlaying);
   EXPECT_EQ(finder.shows, 1);
 
-  state.openStreamFinder();
+  state.openSnifferWindow();
   EXPECT_FALSE(*model.isPlaying) << "paused playback stays as it was";
   EXPECT_EQ(finder.shows, 2);
 

@@ -5,8 +5,8 @@
 #include <glib.h>
 #include <sys/stat.h>
 
-#include "platform/DesktopFileRevealer.h"
 #include "V3E8Vadazoz/download/DownloadJob.h"
+#include "platform/DesktopFileRevealer.h"
 #include "platform/GLibPtr.h"
 #include "platform/SoupHttpClient.h"
 
@@ -18,7 +18,6 @@ M3U8DownloadManager::M3U8DownloadManager(Services services)
       httpClient_(services.httpClient),
       defaults_(services.defaults),
       fileRevealer_(services.fileRevealer),
-      fileChooser_(services.fileChooser),
       scheduler_(services.scheduler) {}
 
 M3U8DownloadManager::~M3U8DownloadManager() {
@@ -30,7 +29,7 @@ M3U8DownloadManager& M3U8DownloadManager::shared() {
   static NeverDestroyed<SoupHttpClient> client(SoupHttpClient::Options{.keepCookies = true});
   static NeverDestroyed<DesktopFileRevealer> revealer;
   static NeverDestroyed<M3U8DownloadManager> manager(
-      Services{client.get(), UserDefaults::standard(), revealer.get(), nullptr, Scheduler::main()});
+      Services{client.get(), UserDefaults::standard(), revealer.get(), Scheduler::main()});
   return manager.get();
 }
 
@@ -81,12 +80,11 @@ void M3U8DownloadManager::cancel(const Url& url) {
   if (const auto found = tasks_.find(url.absoluteString()); found != tasks_.end()) found->second->cancel();
 }
 
-void M3U8DownloadManager::chooseSaveFolder() {
-  if (!fileChooser_) return;
+void M3U8DownloadManager::chooseSaveFolder(FileChooser& chooser) {
   FileChooser::Options options{"Choose HLS Download Folder", "Choose", {}};
   options.chooseFolder = true;
   options.initialFolder = Url::fromFilePath(saveFolder.get().string());
-  fileChooser_->chooseFile(options, [this, token = lifetime_.token()](std::optional<Url> chosen) {
+  chooser.chooseFile(options, [this, token = lifetime_.token()](std::optional<Url> chosen) {
     if (!chosen || !token) return;
     const auto path = chosen->filePath();
     if (!path || path->empty()) return;

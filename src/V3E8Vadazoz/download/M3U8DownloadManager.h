@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/FileRevealer.h"
 #include "V3E8Vadazoz/download/M3U8DownloadJobState.h"
 #include "platform/FileChooser.h"
+#include "platform/FileRevealer.h"
 #include "platform/HttpClient.h"
 #include "platform/Lifetime.h"
 #include "platform/Published.h"
@@ -31,8 +31,6 @@ public:
     HttpClient& httpClient;
     UserDefaults& defaults;
     FileRevealer& fileRevealer;
-    // The folder panel; without one, chooseSaveFolder() does nothing.
-    FileChooser* fileChooser = nullptr;
     Scheduler& scheduler = Scheduler::main();
   };
 
@@ -41,9 +39,8 @@ public:
   ~M3U8DownloadManager() override;
 
   // The one manager of the process, with its own HTTP session that keeps
-  // cookies for the run. The window hands it the folder panel.
+  // cookies for the run.
   static M3U8DownloadManager& shared();
-  void setFileChooser(FileChooser* chooser) { fileChooser_ = chooser; }
 
   // One entry per address ever started in this run, replaced, never removed.
   Published<std::map<std::string, JobState>> jobs;
@@ -58,8 +55,9 @@ public:
   // Stops the running job for `url`, if there is one.
   void cancel(const Url& url);
   bool isRunning(const Url& url) const { return tasks_.contains(url.absoluteString()); }
-  // Shows the folder panel; a chosen folder becomes the save folder and is stored.
-  void chooseSaveFolder();
+  // Shows the folder panel in `chooser`; a chosen folder becomes the save
+  // folder and is stored. The chooser must outlive its answer.
+  void chooseSaveFolder(FileChooser& chooser);
   // Shows the job's output file in the file manager, else the save folder.
   void openDownloadedFileLocation(const Url& url);
 
@@ -71,7 +69,6 @@ private:
   HttpClient& httpClient_;
   UserDefaults& defaults_;
   FileRevealer& fileRevealer_;
-  FileChooser* fileChooser_;
   Scheduler& scheduler_;
   std::map<std::string, std::shared_ptr<DownloadJob>> tasks_;
   // Lets posted work see whether the manager still exists.

@@ -5,7 +5,8 @@
 #include <gtkmm/application.h>
 #include <gtkmm/box.h>
 
-SnifferWindowController::SnifferWindowController(Gtk::Window& mainWindow) : mainWindow_(mainWindow) {}
+SnifferWindowController::SnifferWindowController(Gtk::Window& mainWindow, Services services)
+    : mainWindow_(mainWindow), services_(services) {}
 
 SnifferWindowController::~SnifferWindowController() {
   if (panel_) panel_->destroy();

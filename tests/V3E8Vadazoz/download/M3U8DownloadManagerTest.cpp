@@ -51,7 +51,7 @@ protected:
   M3U8DownloadManagerTest() {
     defaults.setString(M3U8DownloadManager::saveFolderKey, folder.path().string());
     manager = std::make_unique<M3U8DownloadManager>(
-        M3U8DownloadManager::Services{http, defaults, revealer, &chooser, clock});
+        M3U8DownloadManager::Services{http, defaults, revealer, clock});
     manager->jobs.signalChanged().connect([this](const auto&, const auto& jobs) {
       for (const auto& [key, state] : jobs) {
         auto& history = histories[key];
@@ -413,7 +413,7 @@ protected:
   ScriptedHttpClient http;
   ManualScheduler clock;
   RecordingRevealer revealer;
-  M3U8DownloadManager manager{{http, defaults, revealer, nullptr, clock}};
+  M3U8DownloadManager manager{{http, defaults, revealer, clock}};
 };
 
 // Bodies past the ceilings are never fetched whole.
@@ -663,7 +663,7 @@ TEST_F(M3U8DownloadManagerTest, AMissingSaveFolderFailsWithItsText) {
   const auto gone = folder / "gone";
   std::filesystem::create_directory(gone);
   chooser.answer = Url::fromFilePath(gone.string());
-  manager->chooseSaveFolder();
+  manager->chooseSaveFolder(chooser);
   ASSERT_EQ(chooser.shown.size(), 1u);
   EXPECT_EQ(chooser.shown[0].title, "Choose HLS Download Folder");
   EXPECT_EQ(chooser.shown[0].acceptLabel, "Choose");
@@ -683,7 +683,7 @@ TEST_F(M3U8DownloadManagerTest, AMissingSaveFolderFailsWithItsText) {
 }
 
 TEST_F(M3U8DownloadManagerTest, ACancelledFolderChoiceChangesNothing) {
-  manager->chooseSaveFolder();
+  manager->chooseSaveFolder(chooser);
   clock.runPending();
   EXPECT_EQ(manager->saveFolder.get(), folder.path());
   EXPECT_EQ(chooser.shown.size(), 1u);
@@ -701,10 +701,8 @@ TEST(M3U8DownloadManagerSaveFolderTest, AStoredFolderThatIsGoneFallsBackWithoutB
   SoupHttpClient http;
   RecordingRevealer revealer;
   ManualScheduler clock;
-  M3U8DownloadManager manager({http, defaults, revealer, nullptr, clock});
+  M3U8DownloadManager manager({http, defaults, revealer, clock});
   EXPECT_NE(manager.saveFolder.get(), settings / "gone");
   EXPECT_TRUE(std::filesystem::exists(manager.saveFolder.get()));
   EXPECT_EQ(defaults.string(M3U8DownloadManager::saveFolderKey), (settings / "gone").string());
-  // Without a panel there is nothing to show.
-  manager.chooseSaveFolder();
 }

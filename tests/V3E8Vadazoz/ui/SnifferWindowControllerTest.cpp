@@ -7,10 +7,33 @@
 #include <gtkmm/applicationwindow.h>
 
 #include "V3E8Vadazoz/ui/SnifferWindowController.h"
+#include "platform/FileRevealer.h"
+#include "platform/SoupHttpClient.h"
+#include "platform/UserDefaults.h"
 #include "support/MainLoop.h"
+#include "support/ScriptedFileChooser.h"
+#include "support/TemporaryDirectory.h"
 #include "support/gtk/GtkTestEnvironment.h"
 
 namespace {
+
+class NoRevealer final : public FileRevealer {
+public:
+  void revealFile(const std::filesystem::path&) override {}
+  void openFolder(const std::filesystem::path&) override {}
+};
+
+// What the main window hands the finder.
+struct FinderServices {
+  TemporaryDirectory settings;
+  UserDefaults defaults{settings / "defaults.json"};
+  SoupHttpClient http;
+  NoRevealer revealer;
+  M3U8DownloadManager downloads{{http, defaults, revealer}};
+  LocalM3UStore store{defaults};
+  ScriptedFileChooser chooser;
+  SnifferWindowController::Services services() { return {downloads, store, chooser}; }
+};
 
 bool isApplicationWindow(Gtk::Application& application, Gtk::Window& window) {
   const auto windows = application.get_windows();
@@ -25,8 +48,9 @@ TEST(SnifferWindowControllerTest, TheFirstShowBuildsThePanelOnceAndLaterShowsBri
   mainWindow.set_application(application);
   mainWindow.present();
   std::vector<std::string> opened;
+  FinderServices finder;
   {
-    SnifferWindowController controller(mainWindow);
+    SnifferWindowController controller(mainWindow, finder.services());
     EXPECT_EQ(controller.panel(), nullptr) << "making the controller makes no window";
     controller.openStream(*Url::parse("http://h.example.com/early.m3u8"), std::nullopt);
 
