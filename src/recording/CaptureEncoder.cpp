@@ -79,9 +79,19 @@ std::optional<RecorderFailure> CaptureEncoder::open() {
   if (!packet_) return configurationFailure("out of memory");
   if (auto failure = openVideo()) return failure;
   if (auto failure = openAudio()) return failure;
-  if (const int result = avformat_write_header(format_.get(), nullptr); result < 0) {
-    return configurationFailure("writing the MP4 header", result);
-  }
+  // The file is written in fragments of about a second, each with its own
+  // index, behind a header that holds the tracks' descriptions: whatever
+  // reached the disk before a full disk, a crash or a kill plays. A plain
+  // MP4 has its only index at the end and would not open at all then.
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+  av_dict_set(&options, "frag_duration", "1000000", 0);
+  // Pictures reach the file even while no sound comes: without sound the
+  // muxer would hold them back for 10 s, to interleave.
+  format_->max_interleave_delta = 1'000'000;
+  const int result = avformat_write_header(format_.get(), &options);
+  av_dict_free(&options);
+  if (result < 0) return configurationFailure("writing the MP4 header", result);
   return std::nullopt;
 }
 

@@ -15,7 +15,8 @@
 #include "recording/RecorderError.h"
 
 // The FFmpeg side of a recording: an MP4 file with one H.264 track (libx264,
-// High profile, BT.709 limited range) and one AAC track (48 kHz stereo).
+// High profile, BT.709 limited range) and one AAC track (48 kHz stereo),
+// written in fragments of about a second.
 // Not thread-safe: after creation one thread at a time feeds and finishes it
 // (PlayerCaptureWriter's writer thread).
 //
