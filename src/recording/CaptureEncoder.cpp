@@ -296,7 +296,7 @@ bool CaptureEncoder::send(AVCodecContext* codec, AVStream* stream, const AVFrame
     av_packet_rescale_ts(packet_.get(), codec->time_base, stream->time_base);
     packet_->stream_index = stream->index;
     if (const int written = av_interleaved_write_frame(format_.get(), packet_.get()); written < 0) {
-      fail("writing the MP4 file", written);
+      failWriting(written);
       return false;
     }
   }
@@ -306,6 +306,14 @@ void CaptureEncoder::fail(const char* step, int code) {
   if (failure_) return;
   failure_ = RecorderFailure{RecorderError::writerConfigurationFailed,
                              std::string("The recording could not be written (") + step + ": " + ffmpegErrorText(code) + ")."};
+}
+
+void CaptureEncoder::failWriting(int code) {
+  if (failure_) return;
+  // The fragments written before stay in the file and play.
+  failure_ = RecorderFailure{RecorderError::writerConfigurationFailed,
+                             "The recording stopped because its file could not be written (" + ffmpegErrorText(code) +
+                                 "). What was recorded until then is kept."};
 }
 
 CaptureEncoder::Outcome CaptureEncoder::finish() {
@@ -319,7 +327,7 @@ CaptureEncoder::Outcome CaptureEncoder::finish() {
   if (!failure_) send(video_.get(), videoStream_, nullptr);
   if (!failure_ && nextAudioSample_) send(audio_.get(), audioStream_, nullptr);
   if (!failure_) {
-    if (const int result = av_write_trailer(format_.get()); result < 0) fail("writing the MP4 index", result);
+    if (const int result = av_write_trailer(format_.get()); result < 0) failWriting(result);
   }
   const auto closeError = file_->close();
   if (failure_) return *failure_;
