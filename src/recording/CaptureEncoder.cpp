@@ -75,9 +75,19 @@ std::optional<RecorderFailure> CaptureEncoder::open() {
   if (!packet_) return configurationFailure("out of memory");
   if (auto failure = openVideo()) return failure;
   if (auto failure = openAudio()) return failure;
-  if (const int result = avformat_write_header(format_.get(), nullptr); result < 0) {
-    return configurationFailure("writing the MP4 header", result);
-  }
+  // The file is written in fragments of about a second, each with its own
+  // index, behind a header that holds the tracks' descriptions: whatever
+  // reached the disk before a full disk, a crash or a kill plays. A plain
+  // MP4 has its only index at the end and would not open at all then.
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+  av_dict_set(&options, "frag_duration", "1000000", 0);
+  // Pictures reach the file even while no sound comes: without sound the
+  // muxer would hold them back for 10 s, to interleave.
+  format_->max_interleave_delta = 1'000'000;
+  const int result = avformat_write_header(format_.get(), &options);
+  av_dict_free(&options);
+  if (result < 0) return configurationFailure("writing the MP4 header", result);
   return std::nullopt;
 }
 
@@ -282,7 +292,7 @@ bool CaptureEncoder::send(AVCodecContext* codec, AVStream* stream, const AVFrame
     av_packet_rescale_ts(packet_.get(), codec->time_base, stream->time_base);
     packet_->stream_index = stream->index;
     if (const int written = av_interleaved_write_frame(format_.get(), packet_.get()); written < 0) {
-      fail("writing the MP4 file", written);
+      failWriting(written);
       return false;
     }
   }
@@ -292,6 +302,14 @@ void CaptureEncoder::fail(const char* step, int code) {
   if (failure_) return;
   failure_ = RecorderFailure{RecorderError::writerConfigurationFailed,
                              std::string("The recording could not be written (") + step + ": " + ffmpegErrorText(code) + ")."};
+}
+
+void CaptureEncoder::failWriting(int code) {
+  if (failure_) return;
+  // The fragments written before stay in the file and play.
+  failure_ = RecorderFailure{RecorderError::writerConfigurationFailed,
+                             "The recording stopped because its file could not be written (" + ffmpegErrorText(code) +
+                                 "). What was recorded until then is kept."};
 }
 
 CaptureEncoder::Outcome CaptureEncoder::finish() {
@@ -305,7 +323,7 @@ CaptureEncoder::Outcome CaptureEncoder::finish() {
   if (!failure_) send(video_.get(), videoStream_, nullptr);
   if (!failure_ && nextAudioSample_) send(audio_.get(), audioStream_, nullptr);
   if (!failure_) {
-    if (const int result = av_write_trailer(format_.get()); result < 0) fail("writing the MP4 index", result);
+    if (const int result = av_write_trailer(format_.get()); result < 0) failWriting(result);
   }
   const auto closeError = file_->close();
   if (failure_) return *failure_;

@@ -15,7 +15,8 @@
 #include "recording/RecorderError.h"
 
 // The FFmpeg side of a recording: an MP4 file with one H.264 track (libx264,
-// High profile, BT.709 limited range) and one AAC track (48 kHz stereo).
+// High profile, BT.709 limited range) and one AAC track (48 kHz stereo),
+// written in fragments of about a second.
 // Not thread-safe: after creation one thread at a time feeds and finishes it
 // (PlayerCaptureWriter's writer thread).
 //
@@ -50,6 +51,9 @@ public:
   void addVideo(const CapturedVideoFrame& frame);
   void addAudio(const CapturedAudioChunk& chunk);
   bool sessionStarted() const { return sessionStart_.has_value(); }
+  // The first error of encoding or writing: from then on nothing more is
+  // written, and what was written before stays a file that plays.
+  const std::optional<RecorderFailure>& failure() const { return failure_; }
 
   // Once. With no video frame, deletes the file and fails with
   // noFramesCaptured; otherwise drains both encoders and writes the trailer.
@@ -67,6 +71,7 @@ private:
   // Sends `frame` (null to drain) and writes every packet that comes out.
   bool send(AVCodecContext* codec, AVStream* stream, const AVFrame* frame);
   void fail(const char* step, int code);
+  void failWriting(int code);
 
   std::filesystem::path path_;
   PixelSize size_;

@@ -74,6 +74,9 @@ void ExclusiveOutputFile::remove() {
 
 int ExclusiveOutputFile::writePacket(void* opaque, std::uint8_t* data, int size) {
   auto& file = *static_cast<ExclusiveOutputFile*>(opaque);
+  // Nothing follows a failed write: bytes written after a gap, once space
+  // is free again, would break the part of the file that plays.
+  if (file.firstError_ != 0) return file.firstError_;
   int written = 0;
   while (written < size) {
     const ssize_t result = ::write(file.descriptor_, data + written, static_cast<std::size_t>(size - written));

@@ -3,16 +3,16 @@
 #include <utility>
 
 std::variant<std::unique_ptr<PlayerCaptureWriter>, RecorderFailure> PlayerCaptureWriter::create(
-    const std::filesystem::path& path, PixelSize size) {
+    const std::filesystem::path& path, PixelSize size, FailureHandler onFailure) {
   auto encoder = CaptureEncoder::create(path, size);
   if (auto* failure = std::get_if<RecorderFailure>(&encoder)) return std::move(*failure);
   return std::make_unique<PlayerCaptureWriter>(
-      Key{}, path, size, std::move(std::get<std::unique_ptr<CaptureEncoder>>(encoder)));
+      Key{}, path, size, std::move(std::get<std::unique_ptr<CaptureEncoder>>(encoder)), std::move(onFailure));
 }
 
 PlayerCaptureWriter::PlayerCaptureWriter(Key, std::filesystem::path path, PixelSize size,
-                                         std::unique_ptr<CaptureEncoder> encoder)
-    : path_(std::move(path)), size_(size), encoder_(std::move(encoder)) {
+                                         std::unique_ptr<CaptureEncoder> encoder, FailureHandler onFailure)
+    : path_(std::move(path)), size_(size), encoder_(std::move(encoder)), onFailure_(std::move(onFailure)) {
   thread_ = std::thread([this] { run(); });
 }
 
@@ -73,6 +73,7 @@ void PlayerCaptureWriter::run() {
       lock.unlock();
       encoder_->addAudio(chunk);
     }
+    if (onFailure_ && encoder_->failure()) std::exchange(onFailure_, nullptr)(*encoder_->failure());
   }
   Outcome outcome = encoder_->finish();
   Completion completion;

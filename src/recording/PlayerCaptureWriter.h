@@ -33,17 +33,24 @@ class PlayerCaptureWriter {
 public:
   using Outcome = CaptureEncoder::Outcome;
   using Completion = std::function<void(Outcome)>;
+  // Runs on the writer thread, at most once, when encoding or writing fails
+  // while the recording goes on (a full disk); it must only hand the failure
+  // on.
+  // Nothing more is written; finish() still closes the file, which keeps
+  // what was written before.
+  using FailureHandler = std::function<void(RecorderFailure)>;
 
   static constexpr int videoQueueLimit = 6;
   static constexpr int audioQueueLimit = CapturedAudioChunk::sampleRate / 2;
 
   // Removes a file at `path`, creates the file with its header and starts the
   // writer thread. Errors of files and encoders carry their own sentence.
-  static std::variant<std::unique_ptr<PlayerCaptureWriter>, RecorderFailure> create(const std::filesystem::path& path,
-                                                                                    PixelSize size);
+  static std::variant<std::unique_ptr<PlayerCaptureWriter>, RecorderFailure> create(
+      const std::filesystem::path& path, PixelSize size, FailureHandler onFailure = nullptr);
 
   // For the factory only (see Key).
-  PlayerCaptureWriter(Key, std::filesystem::path path, PixelSize size, std::unique_ptr<CaptureEncoder> encoder);
+  PlayerCaptureWriter(Key, std::filesystem::path path, PixelSize size, std::unique_ptr<CaptureEncoder> encoder,
+                      FailureHandler onFailure);
   PlayerCaptureWriter(const PlayerCaptureWriter&) = delete;
   PlayerCaptureWriter& operator=(const PlayerCaptureWriter&) = delete;
   ~PlayerCaptureWriter();
@@ -71,6 +78,7 @@ private:
   const PixelSize size_;
   // Used only on the writer thread once it runs.
   std::unique_ptr<CaptureEncoder> encoder_;
+  FailureHandler onFailure_;
 
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -148,7 +148,16 @@ void PlayerRecordingController::runSetUp(PlayerRecordingQuality quality, const s
     failSetUp(file, *failure, FailureOrigin::captureSource);
     return;
   }
-  auto created = PlayerCaptureWriter::create(file, std::get<PixelSize>(prepared));
+  // A write that fails during the recording (a full disk) ends it at once,
+  // as a capture failure does; on the writer thread it is only handed on.
+  auto onWriteFailure = [token = lifetime_.token(), recording = recordingLifetime_.token(), scheduler = &scheduler(),
+                         this](RecorderFailure failure) {
+    scheduler->post([token, recording, this, failure = std::move(failure)] {
+      if (!token || !recording) return;
+      streamDidStop(failure);
+    });
+  };
+  auto created = PlayerCaptureWriter::create(file, std::get<PixelSize>(prepared), std::move(onWriteFailure));
   if (const auto* failure = std::get_if<RecorderFailure>(&created)) {
     failSetUp(file, *failure, FailureOrigin::writer);
     return;

@@ -1,6 +1,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -8,11 +9,14 @@
 
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/GLibPtr.h"
 #include "recording/PlayerCaptureWriter.h"
 #include "support/MediaProbe.h"
 #include "support/RecordingWriter.h"
@@ -21,6 +25,25 @@
 namespace {
 
 constexpr std::int64_t frameInterval = 33'333;
+
+// Whether the file ends with the index of its fragments (an "mfra" box closed
+// by an "mfro" that gives its size): the trailer that lets players seek
+// without reading every fragment.
+bool endsWithFragmentIndex(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  const auto bigEndian = [](const char* bytes) {
+    std::uint32_t value = 0;
+    for (int index = 0; index < 4; ++index) value = value << 8 | static_cast<std::uint8_t>(bytes[index]);
+    return value;
+  };
+  char last[16];
+  if (!file.seekg(-16, std::ios::end) || !file.read(last, sizeof last)) return false;
+  if (std::string(last + 4, 4) != "mfro") return false;
+  char head[8];
+  const auto indexSize = static_cast<std::streamoff>(bigEndian(last + 12));
+  if (!file.seekg(-indexSize, std::ios::end) || !file.read(head, sizeof head)) return false;
+  return std::string(head + 4, 4) == "mfra" && bigEndian(head) == indexSize;
+}
 
 CapturedVideoFrame solidFrame(int width, int height, std::int64_t time) {
   CapturedVideoFrame frame;
@@ -122,6 +145,7 @@ TEST(PlayerCaptureWriterTest, WritesH264AndAacThatStartTogether) {
   const auto outcome = finishAndWait(*writer);
   ASSERT_TRUE(std::holds_alternative<std::filesystem::path>(outcome)) << describe(outcome);
   EXPECT_EQ(std::get<std::filesystem::path>(outcome), path);
+  EXPECT_TRUE(endsWithFragmentIndex(path)) << "the trailer was not written";
 
   const auto video = probeStream(path, "video");
   EXPECT_EQ(video.codecName, "h264");
@@ -231,4 +255,60 @@ TEST(PlayerCaptureWriterTest, InAReadOnlyFolderTheCreationIsWhatFails) {
   const auto message = creationFailureInReadOnlyFolder(directory.path(), directory / "new.mp4");
   if (!message) GTEST_SKIP() << "this system lets no test mount a read-only folder";
   EXPECT_EQ(*message, "The recording file could not be created: Read-only file system.");
+}
+
+namespace {
+
+// The next line the child writes, or nothing when it ends or stays silent for
+// 10 s.
+std::optional<std::string> readLine(int descriptor, std::string& buffer) {
+  while (true) {
+    if (const auto end = buffer.find('\n'); end != std::string::npos) {
+      std::string line = buffer.substr(0, end);
+      buffer.erase(0, end + 1);
+      return line;
+    }
+    pollfd readable{descriptor, POLLIN, 0};
+    if (::poll(&readable, 1, 10'000) <= 0) return std::nullopt;
+    char bytes[256];
+    const ssize_t count = ::read(descriptor, bytes, sizeof bytes);
+    if (count <= 0) return std::nullopt;
+    buffer.append(bytes, static_cast<std::size_t>(count));
+  }
+}
+
+}  // namespace
+
+// A recording whose process is killed outright leaves a file that plays for
+// about as long as it had recorded.
+TEST(PlayerCaptureWriterTest, ARecordingKilledMidwayLeavesAFileThatPlays) {
+  TemporaryDirectory directory;
+  const auto path = directory / "killed.mp4";
+  std::string child = RECORDING_WRITER_CHILD;
+  std::string file = path.string();
+  char* argv[] = {child.data(), file.data(), nullptr};
+  GPid pid = 0;
+  int output = -1;
+  GErrorOwner error;
+  ASSERT_TRUE(g_spawn_async_with_pipes(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, &pid,
+                                       nullptr, &output, nullptr, error.out()))
+      << error.get()->message;
+  std::string buffer;
+  double recorded = 0;
+  while (recorded < 3.5) {
+    const auto line = readLine(output, buffer);
+    if (!line) break;
+    recorded = std::stod(*line) / 1e6;
+  }
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  g_spawn_close_pid(pid);
+  ::close(output);
+  ASSERT_GE(recorded, 3.5) << "the recording stopped early";
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  const auto video = probeStream(path, "video");
+  EXPECT_NEAR(video.duration, recorded, 2.0);
+  EXPECT_NEAR(probeStream(path, "audio").duration, recorded, 2.0);
 }

@@ -14,6 +14,7 @@
 #include "support/ManualScheduler.h"
 #include "support/MediaProbe.h"
 #include "support/ScriptedRecording.h"
+#include "support/SmallDisk.h"
 #include "support/TemporaryDirectory.h"
 
 namespace {
@@ -334,6 +335,39 @@ TEST_F(PlayerRecordingControllerTest, ACaptureFailurePublishesTheErrorBeforeIdle
   controller.reset();
   EXPECT_EQ(probeStream(directory / "broken.mp4", "video").width, frameSide);
   EXPECT_EQ(probeStream(directory / "next.mp4", "video").width, frameSide);
+}
+
+// A disk that fills up during a recording stops it at the first write that
+// fails, with the error shown then; what was written before stays a file that
+// plays for about as long as the recording ran.
+TEST_F(PlayerRecordingControllerTest, AFullDiskStopsTheRecordingAndLeavesAFileThatPlays) {
+  const SmallDisk disk(directory / "disk", 256 * 1024);
+  if (!disk.isMounted()) GTEST_SKIP() << "needs a small disk of its own: " << disk.failure();
+  ASSERT_NO_FATAL_FAILURE(startRecording("disk/full.mp4"));
+  log.clear();
+  // Pictures come at the pace a screen gives them, until the recording stops.
+  const auto started = std::chrono::steady_clock::now();
+  auto nextFrame = started;
+  int frames = 0;
+  while (*controller->state == PlayerRecordingState::recording && nextFrame - started < 20s) {
+    capture().deliverFrames(1, ScriptedCapture::Picture::noise);
+    ++frames;
+    scheduler.runPending();
+    nextFrame += std::chrono::microseconds(frameInterval);
+    std::this_thread::sleep_until(nextFrame);
+  }
+  const double recorded = frames * static_cast<double>(frameInterval) / 1e6;
+  ASSERT_EQ(*controller->state, PlayerRecordingState::idle) << "still recording after " << recorded << " s";
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_NE(log[0].find("No space left on device"), std::string::npos) << log[0];
+  EXPECT_EQ(log[1], "state idle");
+  EXPECT_FALSE(panel.isShown);
+  EXPECT_EQ(provider.stopCount, 1);
+
+  // Destroying the controller waits for the writer to let go of the file.
+  controller.reset();
+  const auto video = probeStream(directory / "disk/full.mp4", "video");
+  EXPECT_NEAR(video.duration, recorded, 2.0);
 }
 
 // The clock is the scheduler's, so the ticks and the limit follow it exactly.

@@ -56,7 +56,7 @@ std::string text(const nlohmann::json& object, const char* key) {
 
 std::vector<ProbedStream> probeStreams(const std::filesystem::path& file) {
   const auto json = nlohmann::json::parse(
-      run({"ffprobe", "-v", "error", "-show_streams", "-of", "json", file.string()}));
+      run({"ffprobe", "-v", "error", "-count_packets", "-show_streams", "-of", "json", file.string()}));
   std::vector<ProbedStream> streams;
   for (const auto& entry : json["streams"]) {
     ProbedStream stream;
@@ -67,7 +67,10 @@ std::vector<ProbedStream> probeStreams(const std::filesystem::path& file) {
     stream.height = static_cast<int>(number(entry, "height"));
     stream.sampleRate = static_cast<int>(number(entry, "sample_rate"));
     stream.channels = static_cast<int>(number(entry, "channels"));
+    // A fragmented MP4 announces no count in its header: then the packets
+    // read, one a frame, count.
     stream.frameCount = static_cast<std::int64_t>(number(entry, "nb_frames"));
+    if (stream.frameCount == 0) stream.frameCount = static_cast<std::int64_t>(number(entry, "nb_read_packets"));
     stream.startTime = number(entry, "start_time");
     stream.duration = number(entry, "duration");
     stream.colorSpace = text(entry, "color_space");

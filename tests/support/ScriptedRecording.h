@@ -32,13 +32,22 @@ public:
   void start(Handlers handlers) override { handlers_ = std::move(handlers); }
   void stop() override { ++stopCount_; }
 
-  void deliverFrames(int count) {
+  // Flat pictures take the encoder a few bytes; noise as many as it may spend.
+  enum class Picture { flat, noise };
+
+  void deliverFrames(int count, Picture picture = Picture::flat) {
     for (int index = 0; index < count; ++index) {
       CapturedVideoFrame frame;
       frame.width = frameSide;
       frame.height = frameSide;
       frame.stride = frameSide * 4;
       frame.pixels.assign(frame.stride * frameSide, 200);
+      if (picture == Picture::noise) {
+        for (auto& byte : frame.pixels) {
+          noise_ = noise_ * 1'103'515'245U + 12'345U;
+          byte = static_cast<std::uint8_t>(noise_ >> 24);
+        }
+      }
       frame.time = nextTime_;
       nextTime_ += frameInterval;
       handlers_.onVideo(std::move(frame));
@@ -50,6 +59,7 @@ private:
   int& stopCount_;
   Handlers handlers_;
   std::int64_t nextTime_ = g_get_monotonic_time();
+  std::uint32_t noise_ = 1;
 };
 
 class ScriptedCaptureProvider final : public RecordingCaptureProvider {
