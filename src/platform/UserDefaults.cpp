@@ -270,6 +270,17 @@ bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesy
   return true;
 }
 
+// The bytes of the data value under `key`, when there is one.
+std::optional<UserDefaults::Bytes> dataIn(const nlohmann::json& values, const std::string& key) {
+  const auto found = values.find(key);
+  if (found == values.end() || !found->is_object() || found->size() != 1) return std::nullopt;
+  const auto encoded = found->find("data");
+  if (encoded == found->end() || !encoded->is_string()) return std::nullopt;
+  return base64Decoded(encoded->get_ref<const std::string&>());
+}
+
+nlohmann::json dataValue(const UserDefaults::Bytes& bytes) { return nlohmann::json{{"data", base64Encoded(bytes)}}; }
+
 std::filesystem::path folderOf(const std::filesystem::path& file) {
   return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
 }
@@ -376,11 +387,7 @@ std::optional<bool> UserDefaults::boolean(const std::string& key) const {
 
 std::optional<UserDefaults::Bytes> UserDefaults::data(const std::string& key) const {
   std::lock_guard lock(mutex_);
-  const auto found = values_.find(key);
-  if (found == values_.end() || !found->is_object() || found->size() != 1) return std::nullopt;
-  const auto encoded = found->find("data");
-  if (encoded == found->end() || !encoded->is_string()) return std::nullopt;
-  return base64Decoded(encoded->get_ref<const std::string&>());
+  return dataIn(values_, key);
 }
 
 bool UserDefaults::setString(const std::string& key, const std::string& value) {
@@ -398,7 +405,7 @@ bool UserDefaults::setBoolean(const std::string& key, bool value) {
 }
 
 bool UserDefaults::setData(const std::string& key, const Bytes& value) {
-  return store(key, nlohmann::json{{"data", base64Encoded(value)}});
+  return store(key, dataValue(value));
 }
 
 bool UserDefaults::remove(const std::string& key) {
@@ -428,7 +435,12 @@ bool UserDefaults::store(const std::string& key, nlohmann::json value) {
   return writeLocked();
 }
 
-bool UserDefaults::writeLocked() {
+bool UserDefaults::changeData(const std::string& key, const DataChange& change) {
+  std::lock_guard lock(mutex_);
+  return writeLocked([&](nlohmann::json& values) { values[key] = dataValue(change(dataIn(values, key))); });
+}
+
+bool UserDefaults::writeLocked(const std::function<void(nlohmann::json& values)>& lastChange) {
   if (!writable_) return false;
   const std::filesystem::path folder = folderOf(file_);
   // The folder may have been removed while we ran.
@@ -457,6 +469,12 @@ bool UserDefaults::writeLocked() {
         (*merged)[key] = *found;
       }
     }
+  }
+  // A last change is made on a copy, so that memory keeps it only once the
+  // file does.
+  if (lastChange) {
+    if (!merged) merged = values_;
+    lastChange(*merged);
   }
   const nlohmann::json& values = merged ? *merged : values_;
 

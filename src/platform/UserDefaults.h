@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -74,6 +75,19 @@ public:
   bool setData(const std::string& key, const Bytes& value);
   bool remove(const std::string& key);
 
+  // What a change of a data value makes of the value it is handed.
+  using DataChange = std::function<Bytes(const std::optional<Bytes>& current)>;
+  // Replaces the data under `key` with what `change` makes of the value the
+  // file holds now, all under the lock, so that a change another writer made
+  // since this object last read the file is built upon rather than lost (a
+  // list of which each writer adds its own items). `change` is handed the
+  // file's value, absent when the file has none or holds another type there;
+  // when the file itself is missing, this object's value. It runs under the
+  // lock, on the caller's thread, and must not call this object. Returns
+  // whether the result reached the disk; if not, nothing changed, not even
+  // in memory, and `change` may not have run.
+  bool changeData(const std::string& key, const DataChange& change);
+
   const std::filesystem::path& file() const { return file_; }
   // Where an unreadable file was moved at start, if that happened.
   std::optional<std::filesystem::path> setAsidePath() const;
@@ -82,7 +96,9 @@ private:
   void load();
   void removeStaleTemporaryFiles();
   bool store(const std::string& key, nlohmann::json value);
-  bool writeLocked();
+  // `lastChange`, when given, runs under the lock on the values about to be
+  // written, after this object's earlier changes are laid over the file's.
+  bool writeLocked(const std::function<void(nlohmann::json& values)>& lastChange = {});
 
   std::filesystem::path file_;
   std::filesystem::path lockFile_;

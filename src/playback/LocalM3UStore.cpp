@@ -45,10 +45,51 @@ void LocalM3UStore::keepUnreadableValue() {
   }
 }
 
-void LocalM3UStore::persist() {
+void LocalM3UStore::apply(const Change& change, std::vector<PlaylistEntry>& list) {
+  if (const auto* add = std::get_if<Add>(&change)) {
+    auto same = std::find_if(list.begin(), list.end(), [&](const PlaylistEntry& e) { return e.url == add->entry.url; });
+    if (same != list.end()) list.erase(same);
+    list.insert(list.begin(), add->entry);
+  } else if (const auto* update = std::get_if<Update>(&change)) {
+    auto same = std::find_if(list.begin(), list.end(), [&](const PlaylistEntry& e) { return e.id == update->entry.id; });
+    if (same != list.end()) *same = update->entry;
+  } else if (const auto* remove = std::get_if<Remove>(&change)) {
+    std::erase_if(list, [&](const PlaylistEntry& e) { return e.id == remove->id; });
+  } else if (std::holds_alternative<RemoveAll>(change)) {
+    list.clear();
+  } else if (const auto* replace = std::get_if<ReplaceAll>(&change)) {
+    list = replace->entries;
+  }
+}
+
+void LocalM3UStore::make(Change change) {
+  std::vector<PlaylistEntry> shown = entries.get();
+  apply(change, shown);
+  // A clear or an import leaves nothing of what came before it.
+  if (std::holds_alternative<RemoveAll>(change) || std::holds_alternative<ReplaceAll>(change)) unwritten_.clear();
+  unwritten_.push_back(std::move(change));
+
   keepUnreadableValue();
-  const std::string json = encodePlaylistEntries(entries.get());
-  defaults_.setData(defaultsKey, UserDefaults::Bytes(json.begin(), json.end()));
+  std::vector<PlaylistEntry> stored;
+  const bool written = defaults_.changeData(defaultsKey, [&](const std::optional<UserDefaults::Bytes>& current) {
+    std::optional<std::vector<PlaylistEntry>> base;
+    if (current) base = decodePlaylistEntries(std::string_view(reinterpret_cast<const char*>(current->data()), current->size()));
+    if (base) {
+      stored = std::move(*base);
+      for (const Change& unwritten : unwritten_) apply(unwritten, stored);
+    } else {
+      // Nothing readable is stored: this store's list is the list.
+      stored = shown;
+    }
+    const std::string json = encodePlaylistEntries(stored);
+    return UserDefaults::Bytes(json.begin(), json.end());
+  });
+  if (written) {
+    unwritten_.clear();
+    entries.set(std::move(stored));
+  } else {
+    entries.set(std::move(shown));
+  }
 }
 
 bool LocalM3UStore::contains(const Url& url) const {
@@ -74,37 +115,16 @@ void LocalM3UStore::save(const Url& url, const std::optional<std::string>& name)
   add(PlaylistEntry{Uuid::random(), std::move(trimmed), url, std::nullopt, std::nullopt, std::nullopt});
 }
 
-void LocalM3UStore::add(PlaylistEntry entry) {
-  auto list = entries.get();
-  auto same = std::find_if(list.begin(), list.end(), [&](const PlaylistEntry& e) { return e.url == entry.url; });
-  if (same != list.end()) list.erase(same);
-  list.insert(list.begin(), std::move(entry));
-  entries.set(std::move(list));
-  persist();
-}
+void LocalM3UStore::add(PlaylistEntry entry) { make(Add{std::move(entry)}); }
 
 void LocalM3UStore::update(const PlaylistEntry& entry) {
-  auto list = entries.get();
-  auto same = std::find_if(list.begin(), list.end(), [&](const PlaylistEntry& e) { return e.id == entry.id; });
-  if (same == list.end()) return;
-  *same = entry;
-  entries.set(std::move(list));
-  persist();
+  const auto& list = entries.get();
+  if (std::none_of(list.begin(), list.end(), [&](const PlaylistEntry& e) { return e.id == entry.id; })) return;
+  make(Update{entry});
 }
 
-void LocalM3UStore::remove(const Uuid& id) {
-  auto list = entries.get();
-  std::erase_if(list, [&](const PlaylistEntry& e) { return e.id == id; });
-  entries.set(std::move(list));
-  persist();
-}
+void LocalM3UStore::remove(const Uuid& id) { make(Remove{id}); }
 
-void LocalM3UStore::removeAll() {
-  entries.set({});
-  persist();
-}
+void LocalM3UStore::removeAll() { make(RemoveAll{}); }
 
-void LocalM3UStore::replaceAll(std::vector<PlaylistEntry> newEntries) {
-  entries.set(std::move(newEntries));
-  persist();
-}
+void LocalM3UStore::replaceAll(std::vector<PlaylistEntry> newEntries) { make(ReplaceAll{std::move(newEntries)}); }

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/Published.h"
@@ -10,6 +11,12 @@
 
 // The user's saved stream links, newest first, stored whole under one
 // settings key after every change. Main thread only.
+//
+// Instances of the app in several processes may share the settings file, so
+// a change is not stored as this store's list: under the settings lock it is
+// made again on the list the file holds then, together with any earlier
+// change of this store that has not reached the file. The store's list then
+// becomes the stored one, links the other instances saved meanwhile included.
 class LocalM3UStore : public ObservableObject {
 public:
   static constexpr const char* defaultsKey = "Velmora.LocalM3U.SavedEntries";
@@ -37,10 +44,31 @@ public:
   void replaceAll(std::vector<PlaylistEntry> newEntries);
 
 private:
+  struct Add {
+    PlaylistEntry entry;
+  };
+  struct Update {
+    PlaylistEntry entry;
+  };
+  struct Remove {
+    Uuid id;
+  };
+  struct RemoveAll {};
+  struct ReplaceAll {
+    std::vector<PlaylistEntry> entries;
+  };
+  // One of the store's own changes, which can be made on any list.
+  using Change = std::variant<Add, Update, Remove, RemoveAll, ReplaceAll>;
+  static void apply(const Change& change, std::vector<PlaylistEntry>& list);
+
   void load();
-  void persist();
+  // Makes `change` on the list and stores it.
+  void make(Change change);
   void keepUnreadableValue();
 
   UserDefaults& defaults_;
   bool hasUnreadableValue_ = false;
+  // This store's changes, in order, that the file does not hold yet (the
+  // settings could not be written); made again with the next change.
+  std::vector<Change> unwritten_;
 };

@@ -4,7 +4,9 @@
 #include <optional>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "platform/ListAddressRule.h"
 #include "platform/LocalFile.h"
 #include "platform/Text.h"
 #include "playback/PlaylistParser.h"
@@ -74,10 +76,14 @@ std::string decodedListText(const HttpClient::Bytes& bytes) {
 
 // Runs on a worker thread. The bytes are freed here as well, once read. A
 // list that needs more memory than there is fails like any unreadable list.
-PlaylistLoader::Result readList(HttpClient::Bytes bytes, const Url& base) {
+// Entries the list may not lead to (mpv's own schemes, local files named by a
+// list from the web, devices) are left out, as addresses the reader cannot use.
+PlaylistLoader::Result readList(HttpClient::Bytes bytes, const Url& base, ListAddressRule::ListSource source) {
   try {
     auto entries = PlaylistParser::parse(decodedListText(bytes), base);
     bytes = {};
+    std::erase_if(entries,
+                  [source](const PlaylistEntry& entry) { return !ListAddressRule::allows(entry.url, source); });
     if (entries.empty()) return {std::nullopt, localizedDescription(PlaylistError::empty)};
     return {PlaylistLoader::Entries(std::move(entries)), {}};
   } catch (const std::bad_alloc&) {
@@ -120,7 +126,7 @@ void PlaylistLoader::fetch(const Url& url, Completion completion) {
           return;
         }
         readInBackground(
-            [body = std::move(*pieces), url]() mutable { return readList(HttpClient::joined(std::move(body)), url); },
+            [body = std::move(*pieces), url]() mutable { return readList(HttpClient::joined(std::move(body)), url, ListAddressRule::ListSource::web); },
             request, WhenStale::stayQuiet, std::move(completion));
       });
 }
@@ -133,7 +139,7 @@ void PlaylistLoader::readFile(const Url& file, Completion completion) {
         if (auto error = LocalFile::readAll(file.filePath().value_or(std::string()), bytes, maximumListSize)) {
           return Result{std::nullopt, *error};
         }
-        return readList(std::move(bytes), file);
+        return readList(std::move(bytes), file, ListAddressRule::ListSource::localFile);
       },
       request_.token(), WhenStale::reportSuperseded, std::move(completion));
 }

@@ -18,6 +18,9 @@
 // is built there too, so the main loop never waits on the disk nor walks a
 // list of a hundred thousand entries.
 //
+// A list keeps only the entries ListAddressRule lets it lead to: web
+// addresses, and from a file also the files it names that are regular files.
+//
 // Main thread only. Completions run on the main loop, never inside the call
 // that started them and never once the loader is gone, so an owner may
 // capture itself in them when it owns the loader.

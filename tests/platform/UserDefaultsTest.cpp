@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/UserDefaults.h"
+#include "support/AlongsideChild.h"
 #include "support/TemporaryDirectory.h"
 
 namespace {
@@ -578,34 +580,23 @@ TEST_F(UserDefaultsTest, WritersInTwoProcessesNeverLoseEachOthersKeys) {
   // Both open the file before either writes, so neither can learn the other's
   // keys from its first reading.
   UserDefaults parent(file);
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::close(ready[0]);
-    int failures = 0;
-    {
-      UserDefaults defaults(file);
-      const char opened = 'o';
-      if (::write(ready[1], &opened, 1) != 1) std::_Exit(2);
-      for (int index = 0; index < keysPerProcess; ++index) {
-        if (!defaults.setNumber("child " + std::to_string(index), index)) ++failures;
-      }
-    }
-    std::_Exit(failures == 0 ? 0 : 1);
-  }
-  ::close(ready[1]);
-  char opened = 0;
-  const bool childOpened = ::read(ready[0], &opened, 1) == 1;
-  ::close(ready[0]);
   int failures = 0;
-  for (int index = 0; childOpened && index < keysPerProcess; ++index) {
-    if (!parent.setNumber("parent " + std::to_string(index), index)) ++failures;
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(childOpened);
+  const int status = runAlongsideChild(
+      [&](const std::function<void()>& opened) {
+        int childFailures = 0;
+        UserDefaults defaults(file);
+        opened();
+        for (int index = 0; index < keysPerProcess; ++index) {
+          if (!defaults.setNumber("child " + std::to_string(index), index)) ++childFailures;
+        }
+        return childFailures == 0 ? 0 : 1;
+      },
+      [&] {
+        for (int index = 0; index < keysPerProcess; ++index) {
+          if (!parent.setNumber("parent " + std::to_string(index), index)) ++failures;
+        }
+      });
+  ASSERT_NE(status, -1);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(failures, 0);
 

@@ -1,7 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include <sys/wait.h>
+
+#include "support/AlongsideChild.h"
 #include "support/ManualScheduler.h"
 #include "playback/LocalM3UStore.h"
 #include "support/TemporaryDirectory.h"
@@ -180,4 +187,115 @@ TEST_F(LocalM3UStoreTest, AnEarlierCopyOfAnUnreadableValueIsNeverReplaced) {
   openStore(*defaults)->removeAll();
   EXPECT_EQ(defaults->data(LocalM3UStore::unreadableKey), bytes("first broken"));
   EXPECT_EQ(defaults->data(std::string(LocalM3UStore::unreadableKey) + "-2"), bytes("second broken"));
+}
+
+// Two instances of the app on one settings file: every link either saved is
+// kept, in the order each saved its own.
+TEST_F(LocalM3UStoreTest, TwoProcessesSavingAtOnceKeepEachOthersLinks) {
+  constexpr int savesPerProcess = 200;
+  const auto saveLinks = [](LocalM3UStore& store, const std::string& who) {
+    for (int index = 0; index < savesPerProcess; ++index) {
+      store.save(url("http://h.example.com/" + who + "/" + std::to_string(index)), who + " " + std::to_string(index));
+    }
+  };
+  // Both read the list before either saves, so neither learns the other's
+  // links from its first reading.
+  auto defaults = openDefaults();
+  auto store = openStore(*defaults);
+  const int status = runAlongsideChild(
+      [&](const std::function<void()>& opened) {
+        ManualScheduler childScheduler;
+        UserDefaults childDefaults(directory / "defaults.json");
+        LocalM3UStore childStore(childDefaults, childScheduler);
+        opened();
+        saveLinks(childStore, "child");
+        return 0;
+      },
+      [&] { saveLinks(*store, "parent"); });
+  ASSERT_NE(status, -1);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  auto rereadDefaults = openDefaults();
+  const auto reread = openStore(*rereadDefaults);
+  std::map<std::string, std::vector<int>> kept;
+  for (const auto& entry : reread->entries.get()) {
+    const auto space = entry.name.find(' ');
+    kept[entry.name.substr(0, space)].push_back(std::stoi(entry.name.substr(space + 1)));
+  }
+  for (const std::string who : {"parent", "child"}) {
+    std::vector<int> newestFirst(savesPerProcess);
+    for (int index = 0; index < savesPerProcess; ++index) newestFirst[index] = savesPerProcess - 1 - index;
+    EXPECT_EQ(kept[who].size(), static_cast<std::size_t>(savesPerProcess)) << who;
+    EXPECT_EQ(kept[who], newestFirst) << who;
+  }
+}
+
+// Another instance saved a link since this one read the list: each change is
+// made on the list as stored now, so that link stays unless the change is one
+// that leaves nothing of what came before (clear, import).
+TEST_F(LocalM3UStoreTest, EachChangeIsMadeOnTheListAnotherInstanceStoredMeanwhile) {
+  const PlaylistEntry imported{Uuid::random(), "Imported", url("http://h.example.com/imported"), std::nullopt,
+                               std::nullopt, std::nullopt};
+  struct Case {
+    const char* label;
+    std::function<void(LocalM3UStore&, const PlaylistEntry& own)> change;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"add", [](LocalM3UStore& s, const PlaylistEntry&) { s.save(url("http://h.example.com/new"), "New"); },
+       {"New", "Theirs", "Own"}},
+      {"edit",
+       [](LocalM3UStore& s, PlaylistEntry own) {
+         own.name = "Edited";
+         s.update(own);
+       },
+       {"Theirs", "Edited"}},
+      {"delete", [](LocalM3UStore& s, const PlaylistEntry& own) { s.remove(own.id); }, {"Theirs"}},
+      {"clear", [](LocalM3UStore& s, const PlaylistEntry&) { s.removeAll(); }, {}},
+      {"import", [&](LocalM3UStore& s, const PlaylistEntry&) { s.replaceAll({imported}); }, {"Imported"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    TemporaryDirectory caseDirectory;
+    UserDefaults ownDefaults(caseDirectory / "defaults.json");
+    LocalM3UStore own(ownDefaults, scheduler);
+    own.save(url("http://h.example.com/own"), "Own");
+    {
+      UserDefaults theirDefaults(caseDirectory / "defaults.json");
+      LocalM3UStore theirs(theirDefaults, scheduler);
+      theirs.save(url("http://h.example.com/theirs"), "Theirs");
+    }
+    ASSERT_EQ(names(own), std::vector<std::string>{"Own"});
+
+    c.change(own, own.entries->front());
+    EXPECT_EQ(names(own), c.expected);
+    UserDefaults rereadDefaults(caseDirectory / "defaults.json");
+    EXPECT_EQ(names(LocalM3UStore(rereadDefaults, scheduler)), c.expected);
+  }
+}
+
+// A change the settings file refused is not lost: it is made again, on the
+// stored list, with the next change that reaches the file.
+TEST_F(LocalM3UStoreTest, AChangeThatCouldNotBeWrittenReachesTheFileWithTheNext) {
+  auto defaults = openDefaults();
+  auto store = openStore(*defaults);
+  store->save(url("http://h.example.com/kept"), "Kept");
+  {
+    UserDefaults theirDefaults(directory / "defaults.json");
+    LocalM3UStore theirs(theirDefaults, scheduler);
+    theirs.save(url("http://h.example.com/theirs"), "Theirs");
+  }
+  const std::string withTheirs = readFile(directory / "defaults.json");
+  // A file that does not parse is never overwritten.
+  writeFile(directory / "defaults.json", "{ not json");
+  store->remove(store->entries->front().id);
+  store->save(url("http://h.example.com/unwritten"), "Unwritten");
+  EXPECT_EQ(names(*store), std::vector<std::string>{"Unwritten"});
+  EXPECT_EQ(readFile(directory / "defaults.json"), "{ not json");
+
+  writeFile(directory / "defaults.json", withTheirs);
+  store->save(url("http://h.example.com/next"), "Next");
+  const std::vector<std::string> expected{"Next", "Unwritten", "Theirs"};
+  EXPECT_EQ(names(*store), expected);
+  auto rereadDefaults = openDefaults();
+  EXPECT_EQ(names(*openStore(*rereadDefaults)), expected);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -144,3 +145,66 @@ TEST_F(PlaylistLoaderTest, AListThatNeedsMoreMemoryThanThereIsFailsAsTooLarge) {
       testing::ExitedWithCode(0), "");
 }
 #endif
+
+// A list leads only to web addresses, and a list read from a file also to
+// the regular files it names: never to mpv's own schemes, nor from the web
+// to a local file, nor to a device, a FIFO or a folder.
+TEST_F(PlaylistLoaderTest, ListsKeepOnlyEntriesOfWebAddressesAndOfFilesForListsOnDisk) {
+  TemporaryDirectory folder;
+  const std::filesystem::path clip = folder / "clip.mp4";
+  writeFile(clip, "not really a clip");
+  std::filesystem::create_symlink(clip, folder / "link.mp4");
+  ASSERT_EQ(::mkfifo((folder / "fifo.ts").c_str(), 0600), 0);
+  std::filesystem::create_directory(folder / "folder");
+  const auto fileAddress = [&](const std::filesystem::path& path) {
+    return Url::fromFilePath(path.string())->absoluteString();
+  };
+  struct Case {
+    std::string line;
+    bool fromWeb;
+    bool fromFile;
+  } cases[] = {
+      {"http://h.example.com/live.m3u8", true, true},
+      {"HTTPS://h.example.com/live.m3u8", true, true},
+      {"clip.mp4", true, true},  // beside the list, on its server or in its folder
+      {"edl://" + clip.string() + ",0,1", false, false},
+      {"av://lavfi:testsrc", false, false},
+      {"lavfi://testsrc", false, false},
+      {"memory://abc", false, false},
+      {"data:video/mp4;base64,AAAA", false, false},
+      {"ftp://h.example.com/clip.mp4", false, false},
+      {"rtmp://h.example.com/live", false, false},
+      {"http:///no-host", false, false},
+      {fileAddress(clip), false, true},
+      {fileAddress(folder / "link.mp4"), false, true},
+      {fileAddress(folder / "fifo.ts"), false, false},
+      {fileAddress(folder / "folder"), false, false},
+      {fileAddress(folder / "missing.mp4"), false, false},
+      {"file:///dev/zero", false, false},
+      {"file://elsewhere" + clip.string(), false, false},
+  };
+  std::string list = "#EXTM3U\n";
+  for (std::size_t index = 0; index < std::size(cases); ++index) {
+    list += "#EXTINF:-1," + std::to_string(index) + "\n" + cases[index].line + "\n";
+  }
+  writeFile(folder / "list.m3u", list);
+  const auto keptIndexes = [](const PlaylistLoader::Result& result) {
+    std::vector<std::size_t> kept;
+    if (result.entries) {
+      for (const auto& entry : *result.entries) kept.push_back(std::stoul(entry.name));
+    }
+    return kept;
+  };
+  const std::vector<std::size_t> fromWeb = keptIndexes(fetch(list));
+  const std::vector<std::size_t> fromFile = keptIndexes(readFile(folder / "list.m3u"));
+  for (std::size_t index = 0; index < std::size(cases); ++index) {
+    SCOPED_TRACE(cases[index].line);
+    EXPECT_EQ(std::ranges::count(fromWeb, index) == 1, cases[index].fromWeb) << "from the web";
+    EXPECT_EQ(std::ranges::count(fromFile, index) == 1, cases[index].fromFile) << "from a file";
+  }
+
+  // A list of nothing else is a list with nothing to play.
+  const auto onlyOthers = fetch("edl://" + clip.string() + ",0,1\n" + fileAddress(clip) + "\n");
+  EXPECT_FALSE(onlyOthers.entries);
+  EXPECT_EQ(onlyOthers.failure, "No playable address was found in the playlist.");
+}

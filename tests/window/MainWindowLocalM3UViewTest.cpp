@@ -287,6 +287,8 @@ TEST_F(MainWindowLocalM3UViewTest, TheRecordingAlertsComeBeforeTheSheets) {
 
 TEST_F(MainWindowLocalM3UViewTest, AnExportedListImportsBackToTheSameList) {
   const auto logo = directory.path() / "logo.png";
+  // A list read from disk keeps only the local files that are there.
+  writeFile(directory.path() / "My Clip.mp4", "clip");
   std::vector<PlaylistEntry> saved = {
       {Uuid::random(), "Canal \"Uno\"", *Url::parse("https://tv.example/a%20b.m3u8?x=1"), Url::fromFilePath(logo.string()),
        "News, Sports", "TR"},
