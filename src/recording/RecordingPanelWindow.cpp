@@ -82,8 +82,11 @@ struct FrameExtents {
 
 // The frame around the panel once a window manager manages it: the extents
 // it names in _NET_FRAME_EXTENTS, or none for one that names none but has
-// taken the panel into a frame window of its own. Nothing while unmanaged.
+// taken the panel into a frame window of its own. Nothing until the window
+// manager has shown the panel, which it does once it has placed it.
 std::optional<FrameExtents> managedFrame(Display* display, ::Window xid) {
+  XWindowAttributes attributes{};
+  if (!XGetWindowAttributes(display, xid, &attributes) || attributes.map_state != IsViewable) return std::nullopt;
   Atom type = 0;
   int format = 0;
   unsigned long count = 0;
@@ -318,7 +321,7 @@ int RecordingPanelWindow::xEventArrived(GdkDisplay*, void* xEvent, void* self) {
   GdkSurface* surface = panel->window.get_surface()->gobj();
   const auto& event = *static_cast<const XEvent*>(xEvent);
   if (event.xany.window != gdk_x11_surface_get_xid(surface)) return FALSE;
-  const bool framed = event.type == ConfigureNotify || event.type == ReparentNotify ||
+  const bool framed = event.type == MapNotify || event.type == ConfigureNotify || event.type == ReparentNotify ||
                       (event.type == PropertyNotify &&
                        event.xproperty.atom == atom(event.xany.display, "_NET_FRAME_EXTENTS"));
   if (framed) owner.placeX11Panel();
