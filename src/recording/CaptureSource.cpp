@@ -4,7 +4,12 @@
 
 std::variant<std::unique_ptr<CaptureSource>, RecorderFailure> CaptureSource::create(Gtk::Window& window,
                                                                                     const CaptureSetup& setup) {
-  auto audio = SystemAudioCapture::open();
+  return create(window, setup, SystemAudioCapture::open());
+}
+
+std::variant<std::unique_ptr<CaptureSource>, RecorderFailure> CaptureSource::create(Gtk::Window& window,
+                                                                                    const CaptureSetup& setup,
+                                                                                    SystemAudioCapture::Opened audio) {
   if (auto* message = std::get_if<std::string>(&audio)) {
     return RecorderFailure{RecorderError::playerWindowNotFound, *message};
   }

@@ -36,10 +36,15 @@ public:
     std::function<void(RecorderFailure)> onError;
   };
 
-  // Connects to the sound server; without one, its sentence (as a
+  // Connects to the sound server, waiting for its answers (see
+  // SystemAudioCapture::open); without one, its sentence (as a
   // playerWindowNotFound failure: the capture could not start).
   static std::variant<std::unique_ptr<CaptureSource>, RecorderFailure> create(Gtk::Window& window,
                                                                               const CaptureSetup& setup);
+  // The same with the sound stream opened already, on another thread.
+  static std::variant<std::unique_ptr<CaptureSource>, RecorderFailure> create(Gtk::Window& window,
+                                                                              const CaptureSetup& setup,
+                                                                              SystemAudioCapture::Opened audio);
   // For the factory only (see Key).
   CaptureSource(Key, Gtk::Window& window, const CaptureSetup& setup, std::unique_ptr<SystemAudioCapture> audio);
   CaptureSource(const CaptureSource&) = delete;

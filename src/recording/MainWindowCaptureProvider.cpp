@@ -2,6 +2,7 @@
 
 #include <gdk/gdk.h>
 
+#include "recording/SystemAudioCapture.h"
 #include "recording/WindowRecordingCapture.h"
 
 bool MainWindowCaptureProvider::isSurfaceAvailable() {
@@ -26,9 +27,26 @@ std::variant<PixelSize, RecorderFailure> MainWindowCaptureProvider::prepare(Play
   return setup_->output;
 }
 
-std::variant<std::unique_ptr<RecordingCapture>, RecorderFailure> MainWindowCaptureProvider::openCapture() {
-  if (!setup_) return RecorderFailure::of(RecorderError::playerWindowNotFound);
-  auto opened = CaptureSource::create(window_, *setup_);
-  if (auto* failure = std::get_if<RecorderFailure>(&opened)) return std::move(*failure);
-  return std::make_unique<WindowRecordingCapture>(std::move(std::get<std::unique_ptr<CaptureSource>>(opened)));
+void MainWindowCaptureProvider::openCapture(std::function<void(OpenedCapture)> done) {
+  if (!setup_) {
+    scheduler_.post([token = lifetime_.token(), done = std::move(done)] {
+      if (token) done(RecorderFailure::of(RecorderError::playerWindowNotFound));
+    });
+    return;
+  }
+  // Connecting waits for the sound server's answers, which a busy or stopped
+  // server gives late: never on the main loop.
+  scheduler_.runInBackground([] { return SystemAudioCapture::open(); },
+                             [token = lifetime_.token(), this, setup = *setup_,
+                              done = std::move(done)](SystemAudioCapture::Opened audio) {
+                               // A stream opened too late is closed as it goes.
+                               if (!token) return;
+                               auto opened = CaptureSource::create(window_, setup, std::move(audio));
+                               if (auto* failure = std::get_if<RecorderFailure>(&opened)) {
+                                 done(std::move(*failure));
+                                 return;
+                               }
+                               done(std::make_unique<WindowRecordingCapture>(
+                                   std::move(std::get<std::unique_ptr<CaptureSource>>(opened))));
+                             });
 }

@@ -163,7 +163,18 @@ void PlayerRecordingController::runSetUp(PlayerRecordingQuality quality, const s
     return;
   }
   std::shared_ptr<PlayerCaptureWriter> writer = std::move(std::get<std::unique_ptr<PlayerCaptureWriter>>(created));
-  auto opened = captureProvider_.openCapture();
+  // The state stays `preparing` while the sound server answers, which may
+  // take a while.
+  captureProvider_.openCapture(
+      [token = lifetime_.token(), this, file, writer](RecordingCaptureProvider::OpenedCapture opened) mutable {
+        if (!token) return;
+        didOpenCapture(file, std::move(writer), std::move(opened));
+      });
+}
+
+void PlayerRecordingController::didOpenCapture(const std::filesystem::path& file,
+                                               std::shared_ptr<PlayerCaptureWriter> writer,
+                                               RecordingCaptureProvider::OpenedCapture opened) {
   if (auto* failure = std::get_if<RecorderFailure>(&opened)) {
     // The writer has written no picture, so it deletes its file as it goes.
     writer.reset();

@@ -81,6 +81,8 @@ private:
   bool requestScreenRecordingPermissionIfNeeded();
   void didChooseDestination(std::optional<RecordingDestinationChooser::Choice> choice);
   void runSetUp(PlayerRecordingQuality quality, const std::filesystem::path& file);
+  void didOpenCapture(const std::filesystem::path& file, std::shared_ptr<PlayerCaptureWriter> writer,
+                      RecordingCaptureProvider::OpenedCapture opened);
   void failSetUp(const std::filesystem::path& file, const RecorderFailure& failure, FailureOrigin origin);
   void didStartRecording();
   void scheduleTick();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <variant>
 
@@ -22,7 +23,10 @@ public:
   // Fixes the capture area of the surface now and gives the picture size of
   // the file; a failure is one of the capture's (window, display, area).
   virtual std::variant<PixelSize, RecorderFailure> prepare(PlayerRecordingQuality quality) = 0;
-  // The capture of the prepared area, not started yet; a failure is the
-  // capture source's own (the sound server).
-  virtual std::variant<std::unique_ptr<RecordingCapture>, RecorderFailure> openCapture() = 0;
+  using OpenedCapture = std::variant<std::unique_ptr<RecordingCapture>, RecorderFailure>;
+  // Opens the capture of the prepared area and hands it, not started yet, to
+  // `done` on the main loop; a failure is the capture source's own (the sound
+  // server). The sound server may be slow to answer, so `done` may come many
+  // turns later, and never once the provider is gone.
+  virtual void openCapture(std::function<void(OpenedCapture)> done) = 0;
 };

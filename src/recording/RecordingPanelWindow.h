@@ -24,9 +24,12 @@ class Label;
 // On X11 the panel is a utility window that takes no focus, stays above
 // other windows on every desktop, keeps off the taskbar and pager, and sits
 // 18 px inside the top-right corner of the work area of the main window's
-// monitor. Elsewhere GTK 4.8 can neither place a window nor keep it above
-// others: the panel is then transient for the main window, which gets the
-// focus back once the panel is shown.
+// monitor. Under a window manager it is placed, and asked to be kept above,
+// once the window manager has taken it into a frame: earlier requests would
+// be ignored, or undone as the window manager places it. Elsewhere GTK 4.8
+// can neither place a window nor keep it above others: the panel is then
+// transient for the main window, which gets the focus back once the panel is
+// shown.
 //
 // Main thread only. `mainWindow` must outlive the panel window. The button
 // runs the stop callback on a later main-loop turn through `scheduler`, and
@@ -55,6 +58,11 @@ private:
   struct Panel;
 
   void beginMove(double startX, double startY);
+  // X11: asks to be kept above on every desktop and moves the panel to its corner,
+  // once a window manager manages it (at once when none runs).
+  void placeX11Panel();
+  // GdkX11Display::xevent, before GDK handles the event.
+  static int xEventArrived(GdkDisplay* display, void* xEvent, void* self);
 
   Gtk::Window& mainWindow_;
   Scheduler& scheduler_;

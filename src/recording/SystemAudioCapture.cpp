@@ -29,7 +29,7 @@ std::string setUpSentence(int error) {
 
 void SystemAudioCapture::StreamDeleter::operator()(pa_simple* stream) const { pa_simple_free(stream); }
 
-std::variant<std::unique_ptr<SystemAudioCapture>, std::string> SystemAudioCapture::open() {
+SystemAudioCapture::Opened SystemAudioCapture::open() {
   const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, CapturedAudioChunk::sampleRate, CapturedAudioChunk::channels};
   pa_buffer_attr buffering{};
   buffering.maxlength = static_cast<std::uint32_t>(-1);

@@ -33,10 +33,12 @@ public:
   // At most once, when reading fails; the thread then ends.
   using ErrorHandler = std::function<void(std::string)>;
 
+  using Opened = std::variant<std::unique_ptr<SystemAudioCapture>, std::string>;
   // Connects to the sound server and opens the recording stream. It waits
-  // while the server answers, which a local one does at once. Without a
-  // sound server, an English sentence saying so.
-  static std::variant<std::unique_ptr<SystemAudioCapture>, std::string> open();
+  // while the server answers, which a busy or stopped one may take long to
+  // do: call it off the main loop. Without a sound server, an English
+  // sentence saying so.
+  static Opened open();
 
   // For the factory only (see Key).
   SystemAudioCapture(Key, std::unique_ptr<pa_simple, StreamDeleter> stream);

@@ -5,24 +5,12 @@
 #include "recording/MainWindowCaptureProvider.h"
 #include "support/MainLoop.h"
 #include "support/gtk/GtkTestEnvironment.h"
+#include "support/gtk/LabelSurface.h"
 
 namespace {
 
 constexpr int windowWidth = 320;
 constexpr int windowHeight = 240;
-
-// A player surface that is a plain label, its whole area the picture.
-class LabelSurface final : public PlayerRecordingSurface {
-public:
-  explicit LabelSurface(Gtk::Label& label) : label_(label) {}
-  Gtk::Widget& recordingView() override { return label_; }
-  PlayerRect recordingRectInView() const override {
-    return {0, 0, static_cast<double>(label_.get_width()), static_cast<double>(label_.get_height())};
-  }
-
-private:
-  Gtk::Label& label_;
-};
 
 }  // namespace
 

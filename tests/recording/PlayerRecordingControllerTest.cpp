@@ -146,6 +146,31 @@ TEST_F(PlayerRecordingControllerTest, AStopWhilePreparingDoesNothing) {
   EXPECT_EQ(provider.preparedQualities, std::vector{PlayerRecordingQuality::hd});
 }
 
+TEST_F(PlayerRecordingControllerTest, ItPreparesUntilTheCaptureHasOpenedAndLeavesNoFileIfItGoesMeanwhile) {
+  provider.answersLater = true;
+  ASSERT_NO_FATAL_FAILURE(startRecording("slow.mp4"));
+  ASSERT_TRUE(provider.isOpening());
+  EXPECT_EQ(*controller->state, PlayerRecordingState::preparing);
+  controller->toggleRecording(PlayerRecordingQuality::normal);
+  controller->stopRecording();
+  scheduler.runPending();
+  EXPECT_EQ(*controller->state, PlayerRecordingState::preparing);
+  EXPECT_FALSE(panel.isShown);
+  provider.answerOpen();
+  EXPECT_EQ(*controller->state, PlayerRecordingState::recording);
+  EXPECT_TRUE(panel.isShown);
+  controller->stopRecording();
+  ASSERT_NO_FATAL_FAILURE(waitUntilIdle());
+
+  ASSERT_NO_FATAL_FAILURE(startRecording("gone.mp4"));
+  ASSERT_TRUE(provider.isOpening());
+  controller.reset();
+  provider.answerOpen();
+  scheduler.runPending();
+  EXPECT_FALSE(std::filesystem::exists(directory / "gone.mp4"));
+  EXPECT_EQ(provider.captures.size(), 2u);
+}
+
 TEST_F(PlayerRecordingControllerTest, ACancelledChooserOrAMissingSurfaceStartsNothing) {
   // A flag left by an earlier refusal is cleared by the permission test that
   // runs before the chooser; the cancel itself changes nothing.

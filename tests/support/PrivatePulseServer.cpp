@@ -83,7 +83,17 @@ PrivatePulseServer::PrivatePulseServer() {
   g_setenv("PULSE_SERVER", address_.c_str(), TRUE);
 }
 
+void PrivatePulseServer::pause() {
+  if (daemon_ > 0) ::kill(daemon_, SIGSTOP);
+}
+
+void PrivatePulseServer::resume() {
+  if (daemon_ > 0) ::kill(daemon_, SIGCONT);
+}
+
 PrivatePulseServer::~PrivatePulseServer() {
+  // A stopped daemon would not end.
+  resume();
   endProcess(daemon_);
   if (daemon_ <= 0) return;
   if (hadServer_) {

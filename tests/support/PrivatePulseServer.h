@@ -22,6 +22,10 @@ public:
   PrivatePulseServer& operator=(const PrivatePulseServer&) = delete;
 
   bool isRunning() const { return daemon_ > 0; }
+  // Stops the daemon in its tracks (SIGSTOP) until resume(): connections are
+  // still accepted, but nothing is answered. Any thread.
+  void pause();
+  void resume();
   const std::string& address() const { return address_; }
 
 private:

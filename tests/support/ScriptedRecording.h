@@ -70,20 +70,36 @@ public:
     if (prepareFailure) return *prepareFailure;
     return PixelSize{frameSide, frameSide};
   }
-  std::variant<std::unique_ptr<RecordingCapture>, RecorderFailure> openCapture() override {
-    if (openFailure) return *openFailure;
+  // Answers inside the call, or with `answersLater` once the test calls
+  // answerOpen().
+  void openCapture(std::function<void(OpenedCapture)> done) override {
+    pendingOpen_ = std::move(done);
+    if (!answersLater) answerOpen();
+  }
+  void answerOpen() {
+    auto done = std::move(pendingOpen_);
+    pendingOpen_ = nullptr;
+    if (openFailure) {
+      done(*openFailure);
+      return;
+    }
     auto capture = std::make_unique<ScriptedCapture>(stopCount);
     captures.push_back(capture.get());
-    return capture;
+    done(std::move(capture));
   }
+  bool isOpening() const { return static_cast<bool>(pendingOpen_); }
 
   bool surfaceAvailable = true;
   std::optional<RecorderFailure> prepareFailure;
   std::optional<RecorderFailure> openFailure;
+  bool answersLater = false;
   std::vector<PlayerRecordingQuality> preparedQualities;
   int stopCount = 0;
   // Owned by the controller while it records.
   std::vector<ScriptedCapture*> captures;
+
+private:
+  std::function<void(OpenedCapture)> pendingOpen_;
 };
 
 // Keeps the question open until the test answers it.
