@@ -13,11 +13,15 @@
 #include <glib.h>
 #include <mpv/client.h>
 
+#include "platform/ListAddressRule.h"
 #include "platform/MpvNode.h"
 #include "platform/MpvNodeOwner.h"
 #include "platform/Scheduler.h"
 
 namespace {
+
+// reply_userdata of the hook that sees each entry before mpv opens it.
+constexpr std::uint64_t loadHookId = 1;
 
 // reply_userdata of each observed property, so events are told apart without
 // comparing names.
@@ -134,6 +138,9 @@ MpvMediaPlayer::MpvMediaPlayer(Options options) {
 
   if (mpv_initialize(handle_.get()) < 0) throw std::runtime_error("mpv could not be started");
   observeProperties();
+  // mpv plays a playlist it opens by playing its entries; each is looked at
+  // before mpv opens it.
+  mpv_hook_add(handle_.get(), loadHookId, "on_load", 0);
   mpv_set_wakeup_callback(handle_.get(), &MainLoopWakeup::notify, wakeup_.callbackData());
   wakeup_.post();
 }
@@ -196,6 +203,9 @@ void MpvMediaPlayer::handleEvent(const mpv_event& event) {
     case MPV_EVENT_COMMAND_REPLY:
       handleGrabReply(event.reply_userdata, event.error, static_cast<const mpv_event_command*>(event.data)->result);
       break;
+    case MPV_EVENT_HOOK:
+      if (event.reply_userdata == loadHookId) checkEntryBeforeLoading(static_cast<const mpv_event_hook*>(event.data)->id);
+      break;
     case MPV_EVENT_START_FILE: {
       const auto& start = *static_cast<const mpv_event_start_file*>(event.data);
       startedEntryId_ = start.playlist_entry_id;
@@ -225,6 +235,8 @@ void MpvMediaPlayer::handleEvent(const mpv_event& event) {
       // A replaced or stopped item also ends, later and under its own id;
       // only the current entry counts.
       const auto& end = *static_cast<const mpv_event_end_file*>(event.data);
+      // A later entry of a list may be a list itself.
+      if (end.reason == MPV_END_FILE_REASON_REDIRECT && end.playlist_entry_id != currentEntryId_) noteListEntries(end);
       if (end.playlist_entry_id != currentEntryId_) break;
       switch (end.reason) {
         case MPV_END_FILE_REASON_ERROR:
@@ -236,6 +248,7 @@ void MpvMediaPlayer::handleEvent(const mpv_event& event) {
           break;
         case MPV_END_FILE_REASON_REDIRECT:
           // The address was a playlist; mpv plays its first entry in its place.
+          noteListEntries(end);
           if (end.playlist_insert_num_entries > 0) {
             currentEntryId_ = end.playlist_insert_id;
             fileLoaded_ = false;
@@ -252,6 +265,62 @@ void MpvMediaPlayer::handleEvent(const mpv_event& event) {
     default:
       break;
   }
+}
+
+void MpvMediaPlayer::noteListEntries(const mpv_event_end_file& end) {
+  const auto source = listSources_.find(end.playlist_entry_id);
+  if (source == listSources_.end() || end.playlist_insert_num_entries <= 0) return;
+  // Inserted entries have consecutive ids.
+  listEntries_.push_back({end.playlist_insert_id, end.playlist_insert_num_entries, source->second});
+}
+
+std::optional<ListAddressRule::ListSource> MpvMediaPlayer::listSourceOfEntry(std::int64_t entry) const {
+  for (const auto& entries : listEntries_) {
+    if (entry >= entries.first && entry - entries.first < entries.count) return entries.source;
+  }
+  return std::nullopt;
+}
+
+void MpvMediaPlayer::checkEntryBeforeLoading(std::uint64_t hook) {
+  const std::optional<std::int64_t> entry = startedEntryId_;
+  // The item itself was checked when it was given.
+  if (entry && entry == loadedEntryId_) {
+    mpv_hook_continue(handle_.get(), hook);
+    return;
+  }
+  const std::optional<ListAddressRule::ListSource> source =
+      entry ? listSourceOfEntry(*entry) : std::optional<ListAddressRule::ListSource>();
+  const std::optional<std::string> address = stringProperty("stream-open-filename");
+  if (!source || !address) {
+    finishEntryCheck(hook, std::nullopt, std::nullopt);
+    return;
+  }
+  // The test of a local file asks the disk, so it runs on a worker; mpv
+  // waits for the answer, the main loop does not.
+  Scheduler::main().runInBackground(
+      [address = *address, source = *source] { return ListAddressRule::playerTarget(address, source); },
+      [this, alive = lifetime_.token(), hook, entry](std::optional<std::string> target) {
+        if (alive) finishEntryCheck(hook, entry, std::move(target));
+      });
+}
+
+void MpvMediaPlayer::finishEntryCheck(std::uint64_t hook, std::optional<std::int64_t> entry,
+                                      std::optional<std::string> target) {
+  // mpv starts another entry only once it is done with this one: the answer
+  // has nothing left to decide, and must not change what that entry opens.
+  if (entry != startedEntryId_) {
+    mpv_hook_continue(handle_.get(), hook);
+    return;
+  }
+  if (target && entry) {
+    // A list this entry turns out to be counts as read from where it is.
+    listSources_[*entry] =
+        target->starts_with('/') ? ListAddressRule::ListSource::localFile : ListAddressRule::ListSource::web;
+  }
+  // An empty address opens nothing, so the entry fails as one that cannot be
+  // read; an allowed one opens as tested, a local file by its plain path.
+  mpv_set_property_string(handle_.get(), "stream-open-filename", target ? target->c_str() : "");
+  mpv_hook_continue(handle_.get(), hook);
 }
 
 void MpvMediaPlayer::handlePropertyChange(std::uint64_t id, const mpv_event_property& property) {
@@ -361,6 +430,10 @@ void MpvMediaPlayer::stopPlayback() {
 
 void MpvMediaPlayer::resetItem() {
   failed_ = false;
+  // Entries of an earlier item that mpv still starts fail their check.
+  loadedEntryId_.reset();
+  listSources_.clear();
+  listEntries_.clear();
   lastGrabPosition_.reset();
   currentEntryId_.reset();
   fileLoaded_ = false;
@@ -406,6 +479,11 @@ void MpvMediaPlayer::replaceCurrentItem(const Url& url) {
     return;
   }
   currentEntryId_ = result.view()["playlist_entry_id"].integer();
+  loadedEntryId_ = currentEntryId_;
+  if (currentEntryId_) {
+    listSources_[*currentEntryId_] =
+        url.isWebURL() ? ListAddressRule::ListSource::web : ListAddressRule::ListSource::localFile;
+  }
   // Without an id no event could be matched to this item.
   if (!currentEntryId_) markFailed();
 }

@@ -6,8 +6,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Lifetime.h"
+#include "platform/ListAddressRule.h"
 #include "platform/MainLoopWakeup.h"
 #include "platform/MediaPlayer.h"
 #include "platform/MpvRenderContext.h"
@@ -16,6 +18,7 @@
 struct mpv_handle;
 struct mpv_event;
 struct mpv_event_property;
+struct mpv_event_end_file;
 struct mpv_node;
 
 // The media player backed by libmpv. mpv plays on its own threads; this object
@@ -111,6 +114,12 @@ private:
   void handleEvent(const mpv_event& event);
   void handlePropertyChange(std::uint64_t id, const mpv_event_property& property);
   void handleGrabReply(std::uint64_t id, int error, const mpv_node& result);
+  // mpv's playlist entries that a list put in place of another entry are
+  // opened only where ListAddressRule lets that list lead.
+  void noteListEntries(const mpv_event_end_file& end);
+  std::optional<ListAddressRule::ListSource> listSourceOfEntry(std::int64_t entry) const;
+  void checkEntryBeforeLoading(std::uint64_t hook);
+  void finishEntryCheck(std::uint64_t hook, std::optional<std::int64_t> entry, std::optional<std::string> target);
   void emitPendingSignals();
   void setPauseProperty(bool paused);
   void setPlacementProperty(const char* name, double value);
@@ -140,6 +149,17 @@ private:
   std::optional<std::int64_t> currentEntryId_;
   // The entry mpv started last; file-loaded events carry no id of their own.
   std::optional<std::int64_t> startedEntryId_;
+  // The entry of the address given to replaceCurrentItem, already checked.
+  std::optional<std::int64_t> loadedEntryId_;
+  // What a list counts as read from, by the entry that may turn out to be one.
+  std::map<std::int64_t, ListAddressRule::ListSource> listSources_;
+  // The entries lists put in mpv's playlist for this item, with their list's source.
+  struct ListEntries {
+    std::int64_t first = 0;
+    std::int64_t count = 0;
+    ListAddressRule::ListSource source = ListAddressRule::ListSource::web;
+  };
+  std::vector<ListEntries> listEntries_;
   bool fileLoaded_ = false;
   bool playbackRestarted_ = false;
   bool endOfFile_ = false;

@@ -260,6 +260,43 @@ TEST_F(MpvMediaPlayerTest, APlaylistAddressIsFollowedToItsEntry) {
   EXPECT_EQ(player.presentationSize(), (MediaPlayer::PresentationSize{320, 240}));
 }
 
+// A playlist mpv opens leads only where any list may: to web addresses, and
+// from a local list also to regular files, never to mpv's own schemes (an
+// edit list that plays pieces of other files) nor to a folder.
+TEST_F(MpvMediaPlayerTest, APlaylistsEntriesOpenOnlyWhereAListMayLead) {
+  TestHttpServer server;
+  server.serveDirectory("/media", directory.path());
+  const std::string clip = videoClip().string();
+  std::filesystem::create_directory(directory / "folder");
+  std::filesystem::copy_file(clip, directory / "folder" / "inside.mp4");
+  struct Case {
+    std::string entry;
+    bool fromLocalList;
+    bool fromWebList;
+  } cases[] = {
+      {server.url("/media/" + videoClip().filename().string()).absoluteString(), true, true},
+      {clip, true, false},
+      {fileUrl(clip).absoluteString(), true, false},
+      {"edl://" + clip + ",0,2", false, false},
+      {"av://lavfi:testsrc=size=320x240", false, false},
+      {(directory / "folder").string(), false, false},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    const std::string name = "list" + std::to_string(++number) + ".m3u";
+    writeFile(directory / name, "#EXTM3U\n" + c.entry + "\n");
+    for (const bool local : {true, false}) {
+      SCOPED_TRACE(c.entry + (local ? " from a local list" : " from a list on the web"));
+      player.replaceCurrentItem(local ? fileUrl(directory / name) : server.url("/media/" + name));
+      player.play();
+      ASSERT_TRUE(
+          waitFor([this] { return player.currentItemFailed() || player.timeControlStatus() == Status::playing; }));
+      EXPECT_EQ(player.currentItemFailed(), !(local ? c.fromLocalList : c.fromWebList));
+      player.removeCurrentItem();
+    }
+  }
+}
+
 TEST_F(MpvMediaPlayerTest, RemovingTheItemStopsPlayback) {
   player.replaceCurrentItem(fileUrl(videoClip()));
   player.play();
