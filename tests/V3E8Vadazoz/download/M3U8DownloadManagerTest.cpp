@@ -15,6 +15,7 @@
 #include "platform/Text.h"
 #include "support/MainLoop.h"
 #include "support/MediaFixtures.h"
+#include "support/RawHttpServer.h"
 #include "support/ScriptedFileChooser.h"
 #include "support/ScriptedHttpClient.h"
 #include "support/TemporaryDirectory.h"
@@ -502,6 +503,21 @@ TEST_F(M3U8DownloadManagerTest, ASegmentThatAnswers404FailsAndKeepsThePartialFil
   EXPECT_EQ(*again.destination, folder / "Partial 2.ts");
   EXPECT_EQ(readFile(folder / "Partial.ts"), "AAA");
   EXPECT_EQ(manager->errorMessage.get(), rejected);
+}
+
+// A segment whose server hangs up before the last chunk is a lost
+// connection, never the end of the segment.
+TEST_F(M3U8DownloadManagerTest, ASegmentCutOffBeforeItsLastChunkFailsTheDownload) {
+  const RawHttpServer cutting("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nBBBB\r\n");
+  server.serve("/index.m3u8",
+               playlistReply("#EXTM3U\na.ts\n" + cutting.url("/b.ts").absoluteString() + "\n#EXT-X-ENDLIST\n"));
+  server.serve("/a.ts", segmentReply("AAA"));
+  const Url url = server.url("/index.m3u8");
+  const auto end = runToEnd(url, "Cut");
+  EXPECT_EQ(end.message, failed);
+  EXPECT_EQ(manager->errorMessage.get(), "The network connection was lost.");
+  ASSERT_TRUE(spinUntil([&] { return sizeOf(folder / "Cut.ts") == 3; }));
+  EXPECT_EQ(readFile(folder / "Cut.ts"), "AAA") << "only whole segments are kept";
 }
 
 TEST_F(M3U8DownloadManagerTest, StartingARunningAddressAgainChangesNothing) {
