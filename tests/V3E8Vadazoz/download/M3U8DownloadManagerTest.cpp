@@ -520,6 +520,43 @@ TEST_F(M3U8DownloadManagerTest, ASegmentCutOffBeforeItsLastChunkFailsTheDownload
   EXPECT_EQ(readFile(folder / "Cut.ts"), "AAA") << "only whole segments are kept";
 }
 
+// How the first segment goes wrong, before any byte of the file is kept:
+// the loopback server's reply, or raw bytes from a server that hangs up.
+struct FirstSegmentCase {
+  const char* name;
+  Reply reply;
+  const char* rawAnswer;
+  const char* message;
+};
+
+void PrintTo(const FirstSegmentCase& c, std::ostream* out) { *out << c.name; }
+
+class M3U8DownloadFirstSegmentTest : public M3U8DownloadManagerTest,
+                                     public ::testing::WithParamInterface<FirstSegmentCase> {};
+
+TEST_P(M3U8DownloadFirstSegmentTest, AFailureBeforeAnyByteWasKeptLeavesNoFile) {
+  const RawHttpServer raw(GetParam().rawAnswer ? GetParam().rawAnswer : "");
+  const std::string first = GetParam().rawAnswer ? raw.url("/a.ts").absoluteString() : "a.ts";
+  server.serve("/index.m3u8", playlistReply("#EXTM3U\n" + first + "\nb.ts\n#EXT-X-ENDLIST\n"));
+  server.serve("/a.ts", GetParam().reply);
+  server.serve("/b.ts", segmentReply("BBB"));
+  const Url url = server.url("/index.m3u8");
+  const auto end = runToEnd(url, "Empty");
+  EXPECT_EQ(end.message, failed);
+  EXPECT_FALSE(end.destination) << "no file is offered";
+  EXPECT_EQ(manager->errorMessage.get(), GetParam().message);
+  EXPECT_TRUE(spinUntil([&] { return std::filesystem::is_empty(folder.path()); })) << "an empty file is left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, M3U8DownloadFirstSegmentTest,
+    ::testing::Values(FirstSegmentCase{"Rejected", Reply{.status = 404, .body = "missing"}, nullptr,
+                                       "The stream server rejected the download request."},
+                      FirstSegmentCase{"CutOff", Reply{},
+                                       "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly part of it",
+                                       "The network connection was lost."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(M3U8DownloadManagerTest, StartingARunningAddressAgainChangesNothing) {
   server.serve("/index.m3u8", playlistReply("#EXTM3U\na.ts\n#EXT-X-ENDLIST\n"));
   server.serve("/a.ts", segmentReply("A"));
