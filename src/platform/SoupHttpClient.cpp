@@ -297,7 +297,10 @@ struct SoupHttpClient::Transfer final : HttpClient::Task::State, std::enable_sha
 SoupHttpClient::SoupHttpClient() : SoupHttpClient(Options{}) {}
 
 SoupHttpClient::SoupHttpClient(Options options)
-    : scheduler_(options.scheduler), session_(GObjectPtr<SoupSession>::adopt(soup_session_new())) {
+    : scheduler_(options.scheduler), session_(GObjectPtr<SoupSession>::adopt(
+          // The connection limits can only be set as the session is made.
+          soup_session_new_with_options("max-conns-per-host", std::max(options.connectionsPerHost, 1), "max-conns",
+                                        std::max(options.connections, 1), nullptr))) {
   // Soup otherwise asks GIO's default resolver, which follows the desktop's
   // settings and the http_proxy variables. A null user agent keeps soup from
   // adding one of its own.
