@@ -43,6 +43,8 @@ private:
   int descriptor_;
 };
 
+constexpr const char* notRegularSentence = "The chosen item is not a regular file.";
+
 std::string tooLargeSentence(std::size_t maximumSize) {
   constexpr std::size_t megabyte = 1024 * 1024;
   if (maximumSize % megabyte == 0) return "The file is larger than " + std::to_string(maximumSize / megabyte) + " MB.";
@@ -54,15 +56,19 @@ std::string tooLargeSentence(std::size_t maximumSize) {
 std::optional<std::string> readAll(const std::filesystem::path& file, std::vector<std::uint8_t>& contents,
                                    std::size_t maximumSize) {
   contents.clear();
-  // Without blocking: a FIFO put where a file was expected would otherwise
-  // hold the open until someone writes to it.
-  const Descriptor descriptor(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (descriptor.get() < 0) return sentenceForErrno(errno);
+  // Looked at before it is opened: opening a device or a FIFO may act on it
+  // (a terminal, a tape, a writer waiting at the other end).
   struct stat status {};
-  if (::fstat(descriptor.get(), &status) != 0) return sentenceForErrno(errno);
+  if (::stat(file.c_str(), &status) != 0) return sentenceForErrno(errno);
   if (S_ISDIR(status.st_mode)) return sentenceForErrno(EISDIR);
   // Devices and pipes have no end to read to (a link to /dev/zero never stops).
-  if (!S_ISREG(status.st_mode)) return "The chosen item is not a regular file.";
+  if (!S_ISREG(status.st_mode)) return notRegularSentence;
+  // Without blocking and without taking a terminal as ours, should another
+  // kind of file have taken the name since; the open file is checked again.
+  const Descriptor descriptor(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (descriptor.get() < 0) return sentenceForErrno(errno);
+  if (::fstat(descriptor.get(), &status) != 0) return sentenceForErrno(errno);
+  if (!S_ISREG(status.st_mode)) return notRegularSentence;
   if (maximumSize > 0 && static_cast<std::uintmax_t>(status.st_size) > maximumSize) {
     return tooLargeSentence(maximumSize);
   }

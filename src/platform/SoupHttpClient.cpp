@@ -44,6 +44,43 @@ std::string tooLargeSentence(std::size_t limit) {
   return "The server sent more than " + std::to_string(limit) + " bytes.";
 }
 
+// Whether the body ended before its framing said it would. Soup 3.2 reports a
+// chunked body that the server cut off between two chunks (or before the
+// empty last chunk) as a normal end, and the answer would pass as whole. Its
+// body stream, at the bottom of the decoding streams soup hands out, knows
+// better: it sets its end flag only once the last chunk came, and counts a
+// Content-Length down to zero. That state sits in the stream's private data,
+// so its place is checked against what the stream tells in public before it
+// is believed; a soup whose layout differs is trusted as before (later
+// versions fail such a body themselves).
+bool bodyEndedEarly(GInputStream* stream) {
+  const GType bodyType = g_type_from_name("SoupBodyInputStream");
+  if (!bodyType) return false;
+  while (stream && !G_TYPE_CHECK_INSTANCE_TYPE(stream, bodyType)) {
+    stream = G_IS_FILTER_INPUT_STREAM(stream) ? g_filter_input_stream_get_base_stream(G_FILTER_INPUT_STREAM(stream))
+                                              : nullptr;
+  }
+  if (!stream) return false;
+  struct BodyStreamState {
+    GInputStream* baseStream;
+    SoupEncoding encoding;
+    goffset readLength;
+    int chunkedState;
+    gboolean ended;
+  };
+  auto* typeClass = static_cast<GTypeClass*>(g_type_class_peek(bodyType));
+  if (!typeClass) return false;
+  const auto* state = static_cast<const BodyStreamState*>(
+      G_STRUCT_MEMBER_P(stream, g_type_class_get_instance_private_offset(typeClass)));
+  SoupEncoding encoding = SOUP_ENCODING_UNRECOGNIZED;
+  g_object_get(stream, "encoding", &encoding, nullptr);
+  const bool layoutKnown = state->baseStream == g_filter_input_stream_get_base_stream(G_FILTER_INPUT_STREAM(stream)) &&
+                           state->encoding == encoding && (state->ended == TRUE || state->ended == FALSE);
+  if (!layoutKnown) return false;
+  if (encoding == SOUP_ENCODING_CHUNKED) return !state->ended;
+  return encoding == SOUP_ENCODING_CONTENT_LENGTH && state->readLength > 0;
+}
+
 std::optional<Url> finalAddress(SoupMessage* message) {
   GUri* uri = soup_message_get_uri(message);
   if (!uri) return std::nullopt;
@@ -189,6 +226,12 @@ struct SoupHttpClient::Transfer final : HttpClient::Task::State, std::enable_sha
     gsize size = 0;
     const auto* bytes = static_cast<const std::uint8_t*>(g_bytes_get_data(chunk.get(), &size));
     if (size == 0) {
+      if (bodyEndedEarly(transfer.body.get())) {
+        GErrorOwner cut;
+        g_set_error_literal(cut.out(), G_IO_ERROR, G_IO_ERROR_PARTIAL_INPUT, "The body ended early.");
+        transfer.finish(transfer.resultOf(cut.get()));
+        return;
+      }
       transfer.finish(transfer.resultOf(nullptr));
       return;
     }
@@ -254,7 +297,10 @@ struct SoupHttpClient::Transfer final : HttpClient::Task::State, std::enable_sha
 SoupHttpClient::SoupHttpClient() : SoupHttpClient(Options{}) {}
 
 SoupHttpClient::SoupHttpClient(Options options)
-    : scheduler_(options.scheduler), session_(GObjectPtr<SoupSession>::adopt(soup_session_new())) {
+    : scheduler_(options.scheduler), session_(GObjectPtr<SoupSession>::adopt(
+          // The connection limits can only be set as the session is made.
+          soup_session_new_with_options("max-conns-per-host", std::max(options.connectionsPerHost, 1), "max-conns",
+                                        std::max(options.connections, 1), nullptr))) {
   // Soup otherwise asks GIO's default resolver, which follows the desktop's
   // settings and the http_proxy variables. A null user agent keeps soup from
   // adding one of its own.

@@ -24,6 +24,11 @@ public:
     // turn; it must outlive the client. Libsoup's own answers still arrive
     // through the thread's main context.
     Scheduler& scheduler = Scheduler::main();
+    // Connections open at once, to one host and in all (libsoup's own
+    // defaults); a request beyond them waits in libsoup's queue, its
+    // time-out already running.
+    int connectionsPerHost = 2;
+    int connections = 10;
   };
 
   SoupHttpClient();

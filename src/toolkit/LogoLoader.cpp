@@ -112,6 +112,18 @@ Glib::RefPtr<Gdk::Texture> textureFor(const GObjectPtr<GdkPixbuf>& pixbuf) {
   return Glib::wrap(gdk_texture_new_for_pixbuf(pixbuf.get()));
 }
 
+// A list's logos often all come from one host. Each download this loader
+// starts is sent at once, never held in the client's queue while its time
+// limit runs: the client opens as many connections to one host as the loader
+// runs downloads, twice over for those it still closes after a cancel.
+std::unique_ptr<HttpClient> ownClient(const LogoLoader::Options& options) {
+  const int connections = static_cast<int>(std::max<std::size_t>(options.maximumConcurrentDownloads, 1) * 2);
+  return std::make_unique<SoupHttpClient>(SoupHttpClient::Options{.keepCookies = false,
+                                                                  .scheduler = options.scheduler,
+                                                                  .connectionsPerHost = connections,
+                                                                  .connections = connections});
+}
+
 std::string cacheKey(const Url& address, LogoLoader::PixelSize size) {
   return Text::formatInteger(size.width) + "x" + Text::formatInteger(size.height) + " " + address.absoluteString();
 }
@@ -147,9 +159,7 @@ LogoLoader::LogoLoader(Options options)
       remoteTimeLimit_(options.remoteTimeLimit),
       maximumPixels_(options.maximumPixels),
       maximumConcurrentDownloads_(std::max<std::size_t>(options.maximumConcurrentDownloads, 1)),
-      httpClient_(options.httpClient ? std::move(options.httpClient)
-                                     : std::make_unique<SoupHttpClient>(SoupHttpClient::Options{
-                                           .keepCookies = false, .scheduler = options.scheduler})) {}
+      httpClient_(options.httpClient ? std::move(options.httpClient) : ownClient(options)) {}
 
 LogoLoader::~LogoLoader() {
   lifetime_.end();

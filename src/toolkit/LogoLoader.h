@@ -58,8 +58,9 @@ public:
     std::chrono::milliseconds remoteTimeLimit{std::chrono::seconds(20)};
     // Width times height of the image as stored, before any scaling.
     std::uint64_t maximumPixels = 4096 * 4096;
-    // Downloads at once; the others wait, the newest first, so that the rows
-    // on screen while a list scrolls come before those scrolled past.
+    // Downloads at once, to one host or to many; the others wait, the newest
+    // first, so that the rows on screen while a list scrolls come before
+    // those scrolled past. A download's time limit starts only once it runs.
     std::size_t maximumConcurrentDownloads = 6;
     // The client for downloads; absent: a SoupHttpClient of the loader's own.
     std::unique_ptr<HttpClient> httpClient{};

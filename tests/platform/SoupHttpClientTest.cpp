@@ -23,6 +23,7 @@
 #include "platform/SoupHttpClient.h"
 #include "support/MainLoop.h"
 #include "support/ManualScheduler.h"
+#include "support/RawHttpServer.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestHttpServer.h"
 
@@ -101,38 +102,6 @@ std::string randomBytes(std::size_t size) {
   return body;
 }
 
-// Answers every connection on 127.0.0.1 with the same bytes and hangs up: for
-// answers no well-behaved server library would send.
-class RawHttpServer {
-public:
-  explicit RawHttpServer(std::string answer)
-      : answer_(std::move(answer)), service_(GObjectPtr<GSocketService>::adopt(g_socket_service_new())) {
-    GErrorOwner error;
-    port_ = g_socket_listener_add_any_inet_port(G_SOCKET_LISTENER(service_.get()), nullptr, error.out());
-    EXPECT_FALSE(error) << error.get()->message;
-    g_signal_connect(service_.get(), "incoming", G_CALLBACK(&RawHttpServer::incoming), this);
-    g_socket_service_start(service_.get());
-  }
-  ~RawHttpServer() { g_socket_service_stop(service_.get()); }
-  RawHttpServer(const RawHttpServer&) = delete;
-  RawHttpServer& operator=(const RawHttpServer&) = delete;
-
-  Url url() const { return *Url::parse("http://127.0.0.1:" + std::to_string(port_) + "/"); }
-
-private:
-  static gboolean incoming(GSocketService*, GSocketConnection* connection, GObject*, gpointer data) {
-    const auto& server = *static_cast<RawHttpServer*>(data);
-    GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
-    g_output_stream_write_all(out, server.answer_.data(), server.answer_.size(), nullptr, nullptr, nullptr);
-    g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
-    return TRUE;
-  }
-
-  std::string answer_;
-  GObjectPtr<GSocketService> service_;
-  guint16 port_ = 0;
-};
-
 class SoupHttpClientTest : public testing::Test {
 protected:
   TestHttpServer server;
@@ -203,13 +172,64 @@ TEST_F(SoupHttpClientTest, ABodyOverTheCallersLimitFailsAsTooLarge) {
   EXPECT_EQ(fits.response->body.size(), 1024u * 1024u);
 }
 
-TEST_F(SoupHttpClientTest, ABodyCutShortIsALostConnection) {
-  RawHttpServer truncating("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nContent-Type: text/plain\r\n\r\nonly this");
-  const auto result = fetch(client, requestFor(truncating.url()));
-  ASSERT_TRUE(result.error);
-  EXPECT_EQ(result.error->kind, Kind::transport);
-  EXPECT_EQ(result.error->message, "The network connection was lost.");
+// Raw answers, as a server that goes away in the middle of its body sends
+// them: only a body that reaches its announced end counts.
+struct CutCase {
+  const char* name;
+  const char* answer;
+  // The body when it is whole; absent when the answer must fail.
+  std::optional<std::string> body;
+};
+
+void PrintTo(const CutCase& c, std::ostream* out) { *out << c.name; }
+
+class SoupHttpClientCutTest : public testing::TestWithParam<CutCase> {
+protected:
+  SoupHttpClient client;
+};
+
+TEST_P(SoupHttpClientCutTest, OnlyABodyThatReachesItsEndCounts) {
+  const RawHttpServer raw(GetParam().answer);
+  for (const bool streamed : {false, true}) {
+    SCOPED_TRACE(streamed ? "streamed" : "collected");
+    HttpClient::Request request = requestFor(raw.url());
+    std::string streamedBody;
+    if (streamed) {
+      request.bodySink = [&](HttpClient::Bytes piece, HttpClient::ReadMore readMore) {
+        streamedBody.append(piece.begin(), piece.end());
+        readMore();
+      };
+    }
+    const auto result = fetch(client, std::move(request));
+    if (GetParam().body) {
+      ASSERT_TRUE(result.response) << result.error->message;
+      EXPECT_EQ(streamed ? streamedBody : bodyText(result), *GetParam().body);
+    } else {
+      ASSERT_TRUE(result.error);
+      EXPECT_EQ(result.error->kind, Kind::transport);
+      EXPECT_EQ(result.error->message, "The network connection was lost.");
+    }
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SoupHttpClientCutTest,
+    testing::Values(
+        CutCase{"LengthNotReached", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly this", std::nullopt},
+        CutCase{"CutAfterAWholeChunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                       "2f\r\n#EXTM3U\n#EXTINF:-1,Channel One\nhttp://a/1.m3u8\n\r\n",
+                std::nullopt},
+        CutCase{"CutBeforeAChunksLineEnd", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello",
+                std::nullopt},
+        CutCase{"CutInsideAChunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", std::nullopt},
+        CutCase{"CutBeforeAnyChunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", std::nullopt},
+        CutCase{"CutBeforeTheClosingLine", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n",
+                std::nullopt},
+        CutCase{"WholeChunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+                "hello"},
+        CutCase{"WholeWithLength", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", "hello"},
+        CutCase{"EndedByTheClose", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nhello", "hello"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- Streamed bodies --------------------------------------------------------
 

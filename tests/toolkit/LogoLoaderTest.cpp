@@ -201,6 +201,39 @@ TEST_F(LogoLoaderTest, ADownloadIsCutAtItsTimeLimitEvenWhileItTrickles) {
   }
 }
 
+// Two logos of a host never answer; a third one of the same host still
+// arrives, whether it runs beside them or waits for their limit.
+TEST_F(LogoLoaderTest, LogosThatNeverAnswerHoldUpNoOtherLogoOfTheirHost) {
+  const struct {
+    const char* name;
+    std::size_t concurrentDownloads;
+    std::chrono::milliseconds timeLimit;
+  } cases[] = {
+      {"beside them", LogoLoader::Options{}.maximumConcurrentDownloads, 10s},
+      {"after them", 2, 1s},
+  };
+  const std::string image = encodedImage("png");
+  server.serve("/hung1.png", {.body = image, .neverAnswer = true});
+  server.serve("/hung2.png", {.body = image, .neverAnswer = true});
+  server.serve("/good.png", {.body = image});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogoLoader::Options limited = options(c.timeLimit);
+    limited.maximumConcurrentDownloads = c.concurrentDownloads;
+    LogoLoader loader(std::move(limited));
+    std::vector<LogoLoader::Ticket> hung;
+    for (const char* path : {"/hung1.png", "/hung2.png"}) {
+      hung.push_back(loader.load(server.url(path), tile, [](const auto&) {}));
+    }
+    const int before = server.requestCount("/good.png");
+    const Delivered good = loadAndWait(loader, server.url("/good.png"));
+    EXPECT_TRUE(good.logo) << "the logo's time ran out while it waited";
+    // What arrived is remembered; nothing else was.
+    EXPECT_TRUE(loadAndWait(loader, server.url("/good.png")).logo);
+    EXPECT_EQ(server.requestCount("/good.png"), before + 1);
+  }
+}
+
 TEST_F(LogoLoaderTest, AReboundTileNeverGetsTheOldEntrysLogo) {
   // Worker jobs run inline and deliver on the next turn, so the rebinding
   // surely comes first.

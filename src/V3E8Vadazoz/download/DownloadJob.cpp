@@ -225,7 +225,9 @@ void DownloadJob::succeed() {
 
 void DownloadJob::fail(const std::string& message) {
   if (ended_) return;
-  // Closing errors on this path change nothing: the job already failed.
+  // Closing errors on this path change nothing: the job already failed. A
+  // file that kept no byte goes with its handle, so none is reported.
+  if (output_ && output_->keepsNothing()) destination_.reset();
   output_.reset();
   if (cancelled_) {
     end({std::nullopt, destination_ ? stoppedWithFileText : stoppedText, false, destination_, elapsedSeconds()},

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "V3E8Vadazoz/download/DownloadFileName.h"
@@ -53,11 +54,20 @@ int flushAndClose(int& descriptor) {
   return error;
 }
 
-// Cuts off the part of a segment that a stop or a failure interrupted. No
-// one hears of an error: the download has already ended.
-int cutBackAndClose(int& descriptor, std::uint64_t keptSize) {
+// Cuts off the part of a segment that a stop or a failure interrupted; a file
+// left with nothing in it goes altogether. No one hears of an error: the
+// download has already ended.
+int cutBackAndClose(int& descriptor, const std::filesystem::path& path, std::uint64_t keptSize) {
   if (descriptor < 0) return 0;
   const int error = ::ftruncate(descriptor, static_cast<off_t>(keptSize)) == 0 ? 0 : errno;
+  // Only while the name still leads to this very file: the user may have
+  // moved it and put another one in its place.
+  struct stat opened {};
+  struct stat named {};
+  if (keptSize == 0 && ::fstat(descriptor, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+      opened.st_dev == named.st_dev && opened.st_ino == named.st_ino && named.st_size == 0) {
+    ::unlink(path.c_str());
+  }
   ::close(std::exchange(descriptor, -1));
   return error;
 }
@@ -133,7 +143,8 @@ void DownloadOutputFile::abandon() {
   if (!writer_) return;
   writer_->reporting = false;
   // After finish() the descriptor is closed already and this does nothing.
-  writer_->submit({[kept = keptSize_](int& descriptor) { return cutBackAndClose(descriptor, kept); }, nullptr});
+  writer_->submit({[path = path_, kept = keptSize_](int& descriptor) { return cutBackAndClose(descriptor, path, kept); },
+                   nullptr});
   writer_.reset();
 }
 

@@ -40,7 +40,8 @@ public:
   DownloadOutputFile(const DownloadOutputFile&) = delete;
   DownloadOutputFile& operator=(const DownloadOutputFile&) = delete;
   // A file not yet finished is cut back to its last kept size and closed
-  // after its pending appends, on a worker; errors are ignored.
+  // after its pending appends, on a worker; one that kept nothing is removed.
+  // Errors are ignored.
   ~DownloadOutputFile();
 
   const std::filesystem::path& path() const { return path_; }
@@ -53,6 +54,8 @@ public:
   // it is finished: a download calls it after each whole segment, so a stop
   // or failure in the middle of one leaves only whole segments.
   void keepAppended() { keptSize_ = appendedSize_; }
+  // Whether dropping the file now removes it: nothing of it was kept.
+  bool keepsNothing() const { return keptSize_ == 0; }
 
   // Flushes the data to the disk and closes the file once the pending
   // appends are done (a long download's write-back may take a while), then

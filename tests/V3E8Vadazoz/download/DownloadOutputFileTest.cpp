@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <variant>
@@ -53,19 +54,62 @@ TEST_F(DownloadOutputFileTest, AppendsLandInOrderOneAtATimeOnAWorker) {
                                                    "late: An unknown error occurred."}));
 }
 
-TEST_F(DownloadOutputFileTest, ADroppedFileKeepsOnlyWhatWasKeptAndReportsNothing) {
+// What a download appends before it drops the file: a kept segment, then
+// one cut off; absent parts are not appended.
+struct DropCase {
+  const char* name;
+  std::optional<std::string> kept;
+  std::optional<std::string> cutOff;
+  // The file afterwards; absent when it must be gone.
+  std::optional<std::string> left;
+};
+
+void PrintTo(const DropCase& c, std::ostream* out) { *out << c.name; }
+
+class DownloadOutputFileDropTest : public DownloadOutputFileTest, public ::testing::WithParamInterface<DropCase> {};
+
+TEST_P(DownloadOutputFileDropTest, ADroppedFileKeepsOnlyWhatWasKeptAndReportsNothing) {
+  const DropCase& drop = GetParam();
   const auto path = [&] {
     auto file = create();
-    file.append(bytes("whole segment;"), record("whole"));
-    file.keepAppended();
-    file.append(bytes("half a seg"), record("half"));
+    if (drop.kept) {
+      file.append(bytes(*drop.kept), record("whole"));
+      file.keepAppended();
+    }
+    if (drop.cutOff) file.append(bytes(*drop.cutOff), record("half"));
     clock.holdBackgroundWork();
     return file.path();
   }();
   clock.finishBackgroundWork();
   clock.runPending();
-  EXPECT_EQ(readFile(path), "whole segment;");
+  if (drop.left) {
+    EXPECT_EQ(readFile(path), *drop.left);
+  } else {
+    EXPECT_FALSE(std::filesystem::exists(path)) << "an empty file is left behind";
+  }
   EXPECT_TRUE(completions.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Drops, DownloadOutputFileDropTest,
+                         ::testing::Values(DropCase{"AfterAWholeSegment", "whole segment;", "half a seg",
+                                                    "whole segment;"},
+                                           DropCase{"InTheFirstSegment", std::nullopt, "half a seg", std::nullopt},
+                                           DropCase{"BeforeAnyByte", std::nullopt, std::nullopt, std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DownloadOutputFileTest, ADroppedEmptyFileThatWasReplacedIsLeftAlone) {
+  const std::filesystem::path moved = folder / "moved.ts";
+  const auto path = [&] {
+    auto file = create();
+    clock.holdBackgroundWork();
+    // The user moved the file away and put another one under its name.
+    std::filesystem::rename(file.path(), moved);
+    writeFile(file.path(), "");
+    return file.path();
+  }();
+  clock.finishBackgroundWork();
+  clock.runPending();
+  EXPECT_TRUE(std::filesystem::exists(path));
 }
 
 TEST_F(DownloadOutputFileTest, AFinishedFileIsLeftWhole) {

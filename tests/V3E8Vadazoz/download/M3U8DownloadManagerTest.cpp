@@ -15,6 +15,7 @@
 #include "platform/Text.h"
 #include "support/MainLoop.h"
 #include "support/MediaFixtures.h"
+#include "support/RawHttpServer.h"
 #include "support/ScriptedFileChooser.h"
 #include "support/ScriptedHttpClient.h"
 #include "support/TemporaryDirectory.h"
@@ -503,6 +504,58 @@ TEST_F(M3U8DownloadManagerTest, ASegmentThatAnswers404FailsAndKeepsThePartialFil
   EXPECT_EQ(readFile(folder / "Partial.ts"), "AAA");
   EXPECT_EQ(manager->errorMessage.get(), rejected);
 }
+
+// A segment whose server hangs up before the last chunk is a lost
+// connection, never the end of the segment.
+TEST_F(M3U8DownloadManagerTest, ASegmentCutOffBeforeItsLastChunkFailsTheDownload) {
+  const RawHttpServer cutting("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nBBBB\r\n");
+  server.serve("/index.m3u8",
+               playlistReply("#EXTM3U\na.ts\n" + cutting.url("/b.ts").absoluteString() + "\n#EXT-X-ENDLIST\n"));
+  server.serve("/a.ts", segmentReply("AAA"));
+  const Url url = server.url("/index.m3u8");
+  const auto end = runToEnd(url, "Cut");
+  EXPECT_EQ(end.message, failed);
+  EXPECT_EQ(manager->errorMessage.get(), "The network connection was lost.");
+  ASSERT_TRUE(spinUntil([&] { return sizeOf(folder / "Cut.ts") == 3; }));
+  EXPECT_EQ(readFile(folder / "Cut.ts"), "AAA") << "only whole segments are kept";
+}
+
+// How the first segment goes wrong, before any byte of the file is kept:
+// the loopback server's reply, or raw bytes from a server that hangs up.
+struct FirstSegmentCase {
+  const char* name;
+  Reply reply;
+  const char* rawAnswer;
+  const char* message;
+};
+
+void PrintTo(const FirstSegmentCase& c, std::ostream* out) { *out << c.name; }
+
+class M3U8DownloadFirstSegmentTest : public M3U8DownloadManagerTest,
+                                     public ::testing::WithParamInterface<FirstSegmentCase> {};
+
+TEST_P(M3U8DownloadFirstSegmentTest, AFailureBeforeAnyByteWasKeptLeavesNoFile) {
+  const RawHttpServer raw(GetParam().rawAnswer ? GetParam().rawAnswer : "");
+  const std::string first = GetParam().rawAnswer ? raw.url("/a.ts").absoluteString() : "a.ts";
+  server.serve("/index.m3u8", playlistReply("#EXTM3U\n" + first + "\nb.ts\n#EXT-X-ENDLIST\n"));
+  server.serve("/a.ts", GetParam().reply);
+  server.serve("/b.ts", segmentReply("BBB"));
+  const Url url = server.url("/index.m3u8");
+  const auto end = runToEnd(url, "Empty");
+  EXPECT_EQ(end.message, failed);
+  EXPECT_FALSE(end.destination) << "no file is offered";
+  EXPECT_EQ(manager->errorMessage.get(), GetParam().message);
+  EXPECT_TRUE(spinUntil([&] { return std::filesystem::is_empty(folder.path()); })) << "an empty file is left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, M3U8DownloadFirstSegmentTest,
+    ::testing::Values(FirstSegmentCase{"Rejected", Reply{.status = 404, .body = "missing"}, nullptr,
+                                       "The stream server rejected the download request."},
+                      FirstSegmentCase{"CutOff", Reply{},
+                                       "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly part of it",
+                                       "The network connection was lost."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(M3U8DownloadManagerTest, StartingARunningAddressAgainChangesNothing) {
   server.serve("/index.m3u8", playlistReply("#EXTM3U\na.ts\n#EXT-X-ENDLIST\n"));
