@@ -26,8 +26,8 @@ namespace {
 
 constexpr const char* panelStyle = R"css(
 window.velmora-recording-panel { background-color: rgba(28, 28, 30, 0.85); }
-.velmora-recording-panel-time { color: white; font-weight: 600; font-size: 12px; font-feature-settings: "tnum"; }
-.velmora-recording-panel-stop { color: #ff453a; font-size: 12px; min-height: 0; padding: 2px 8px; }
+.velmora-recording-panel-time { color: white; font-weight: 600; font-size: 0.9rem; font-feature-settings: "tnum"; }
+.velmora-recording-panel-stop { color: #ff453a; font-size: 0.9rem; min-height: 0; padding: 2px 8px; }
 )css";
 
 constexpr int cornerInset = 18;

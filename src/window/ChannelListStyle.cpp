@@ -6,12 +6,18 @@
 
 namespace {
 
-// Sizes are logical pixels. A current row's look wins over the hovered one.
-// GTK 4.8's own theme names the selection colour, not an accent colour, so
-// the accent is defined here once.
+// Sizes are logical pixels and text sizes rem, the desktop's font size, so
+// that they follow its text scaling. A current row's look wins over the
+// hovered one.
+// The lists live in the sidebar, which keeps the light theme's colours
+// whatever the desktop's theme, so the accent and the grounds are the light
+// theme's own. Accent-coloured text takes the accent's darker shade, and
+// secondary text 70 % of the text colour: both keep 4.5:1 on the rows.
 constexpr const char* channelListStyle = R"css(
-@define-color velmora_accent @theme_selected_bg_color;
-@define-color velmora_control_bg @theme_base_color;
+@define-color velmora_accent #3584e4;
+@define-color velmora_accent_text #1a5fb4;
+@define-color velmora_control_bg white;
+@define-color velmora_error #c01c28;
 listview.velmora-channel-list { background: none; }
 listview.velmora-channel-list > row { padding: 0 0 7px 0; background: none; }
 .velmora-channel-row { border-radius: 8px; border-style: solid;
@@ -19,10 +25,10 @@ listview.velmora-channel-list > row { padding: 0 0 7px 0; background: none; }
 .velmora-channel-play, .velmora-channel-play:hover, .velmora-channel-play:active { padding: 0 7px; min-height: 44px;
   border-radius: 8px; background: none; box-shadow: none; }
 .velmora-local-row .velmora-channel-play { padding: 0 8px; }
-.velmora-channel-name { font-size: 12px; font-weight: 600; }
-.velmora-channel-row.current .velmora-channel-name { font-weight: 700; color: @velmora_accent; }
-.velmora-channel-metadata { font-size: 9.5px; color: alpha(currentColor, 0.55); }
-.velmora-channel-row.current .velmora-channel-metadata { color: alpha(@velmora_accent, 0.85); }
+.velmora-channel-name { font-size: 0.9rem; font-weight: 600; }
+.velmora-channel-row.current .velmora-channel-name { font-weight: 700; color: @velmora_accent_text; }
+.velmora-channel-metadata { font-size: 0.7125rem; color: alpha(currentColor, 0.7); }
+.velmora-channel-row.current .velmora-channel-metadata { color: @velmora_accent_text; }
 .velmora-channel-speaker { color: @velmora_accent; -gtk-icon-size: 9px; }
 .velmora-channel-logo-symbol { color: alpha(currentColor, 0.55); }
 
@@ -48,11 +54,11 @@ listview.velmora-channel-list > row { padding: 0 0 7px 0; background: none; }
   box-shadow: none; -gtk-icon-size: 11px; }
 .velmora-channel-edit { color: alpha(currentColor, 0.55); background-color: rgba(0, 0, 0, 0.03); }
 .velmora-local-row:hover .velmora-channel-edit { color: currentColor; background-color: rgba(0, 0, 0, 0.08); }
-.velmora-channel-delete { color: @error_color; background-color: alpha(@error_color, 0.06); }
-.velmora-local-row:hover .velmora-channel-delete { background-color: alpha(@error_color, 0.14); }
+.velmora-channel-delete { color: @velmora_error; background-color: alpha(@velmora_error, 0.06); }
+.velmora-local-row:hover .velmora-channel-delete { background-color: alpha(@velmora_error, 0.14); }
 
-.velmora-channel-header { font-size: 9px; font-weight: bold; color: alpha(currentColor, 0.55); }
-.velmora-filter-menu > button { font-size: 11px; min-height: 26px; padding: 0 8px; border-radius: 6px;
+.velmora-channel-header { font-size: 0.675rem; font-weight: bold; color: alpha(currentColor, 0.7); }
+.velmora-filter-menu > button { font-size: 0.825rem; min-height: 26px; padding: 0 8px; border-radius: 6px;
   background-color: @velmora_control_bg; border: 0.7px solid alpha(currentColor, 0.14); }
 .velmora-filter-menu-chevron { -gtk-icon-size: 9px; }
 .velmora-filter-menu-item { padding: 4px 8px; }

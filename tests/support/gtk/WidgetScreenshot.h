@@ -15,6 +15,17 @@ class WidgetScreenshot {
 public:
   explicit WidgetScreenshot(Gtk::Widget& widget);
 
+  // 8-bit channels; nothing drawn reads as transparent black.
+  struct Color {
+    int red = 0;
+    int green = 0;
+    int blue = 0;
+    int alpha = 0;
+  };
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  Color colorAt(int x, int y) const;
   Hue hueAt(int x, int y) const;
   // The share of the pixels of row `y` from `left` to `right` that show `hue`.
   double shareOfRow(Hue hue, int y, int left, int right) const;
