@@ -14,10 +14,15 @@ namespace AtomicFileWriter {
 
 namespace {
 
-// A short name of its own, so that a target name near the longest a folder
-// allows still leaves room for it.
-std::filesystem::path temporaryName(const std::filesystem::path& folder) {
-  return folder / (".velmora-" + Uuid::random().string().substr(0, 13) + ".tmp");
+// By default a short name of its own, so that a target name near the longest
+// a folder allows still leaves room for it.
+std::filesystem::path temporaryName(const std::filesystem::path& folder, const Options& options) {
+  const std::string random = Uuid::random().string();
+  if (options.temporaryPrefix) {
+    // Six letters and digits, skipping the UUID's hyphen.
+    return folder / (*options.temporaryPrefix + random.substr(0, 6));
+  }
+  return folder / (".velmora-" + random.substr(0, 13) + ".tmp");
 }
 
 bool writeAll(int descriptor, std::string_view contents) {
@@ -34,12 +39,16 @@ bool writeAll(int descriptor, std::string_view contents) {
 
 // Gives the new file at `descriptor` the permissions of the file it replaces,
 // fills it and flushes it to the disk. Returns 0 or the errno.
-int fill(int descriptor, const std::filesystem::path& file, std::string_view contents) {
-  // A file the user kept private stays private once replaced.
-  struct stat existing {};
-  if (::lstat(file.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
-      ::fchmod(descriptor, existing.st_mode & 07777) != 0) {
-    return errno;
+int fill(int descriptor, const std::filesystem::path& file, std::string_view contents, const Options& options) {
+  if (options.permissions) {
+    if (::fchmod(descriptor, *options.permissions) != 0) return errno;
+  } else {
+    // A file the user kept private stays private once replaced.
+    struct stat existing {};
+    if (::lstat(file.c_str(), &existing) == 0 && S_ISREG(existing.st_mode) &&
+        ::fchmod(descriptor, existing.st_mode & 07777) != 0) {
+      return errno;
+    }
   }
   if (!writeAll(descriptor, contents) || ::fsync(descriptor) != 0) return errno;
   return 0;
@@ -73,14 +82,14 @@ int linkUnnamedFile(int descriptor, const std::filesystem::path& name) {
 // Nothing when the file system has no unnamed files (nothing was made then),
 // else 0 or the errno of the failure.
 std::optional<int> replaceThroughUnnamedFile(const std::filesystem::path& folder, const std::filesystem::path& file,
-                                             std::string_view contents) {
+                                             std::string_view contents, const Options& options) {
   // Mode 0666 lets the umask decide, as for any new file the user saves.
   const int descriptor = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (descriptor < 0) {
     if (meansNoUnnamedFiles(errno)) return std::nullopt;
     return errno;
   }
-  int failure = fill(descriptor, file, contents);
+  int failure = fill(descriptor, file, contents, options);
   if (failure != 0) {
     ::close(descriptor);
     return failure;
@@ -88,7 +97,7 @@ std::optional<int> replaceThroughUnnamedFile(const std::filesystem::path& folder
   std::filesystem::path temporary;
   failure = EEXIST;
   for (int attempt = 0; attempt < 8 && failure == EEXIST; ++attempt) {
-    temporary = temporaryName(folder);
+    temporary = temporaryName(folder, options);
     failure = linkUnnamedFile(descriptor, temporary);
   }
   if (failure != 0) {
@@ -101,28 +110,29 @@ std::optional<int> replaceThroughUnnamedFile(const std::filesystem::path& folder
 }
 
 int replaceThroughNamedFile(const std::filesystem::path& folder, const std::filesystem::path& file,
-                            std::string_view contents) {
+                            std::string_view contents, const Options& options) {
   std::filesystem::path temporary;
   int descriptor = -1;
   for (int attempt = 0; attempt < 8 && descriptor < 0; ++attempt) {
-    temporary = temporaryName(folder);
+    temporary = temporaryName(folder, options);
     descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (descriptor < 0 && errno != EEXIST) return errno;
   }
   if (descriptor < 0) return EEXIST;
-  return closeAndMoveIntoPlace(descriptor, fill(descriptor, file, contents), temporary, file);
+  return closeAndMoveIntoPlace(descriptor, fill(descriptor, file, contents, options), temporary, file);
 }
 
 }  // namespace
 
 std::optional<std::string> replaceContents(const std::filesystem::path& file, std::string_view contents,
-                                           NewFile newFile) {
+                                           const Options& options) {
   if (file.filename().empty()) return englishErrnoSentence(EISDIR);
   const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
 
   std::optional<int> failure;
-  if (newFile == NewFile::unnamedWhereSupported) failure = replaceThroughUnnamedFile(folder, file, contents);
-  if (!failure) failure = replaceThroughNamedFile(folder, file, contents);
+  if (options.newFile == NewFile::unnamedWhereSupported)
+    failure = replaceThroughUnnamedFile(folder, file, contents, options);
+  if (!failure) failure = replaceThroughNamedFile(folder, file, contents, options);
   if (*failure != 0) return englishErrnoSentence(*failure);
 
   // The new name is only durable once the folder's entry is. The file is in

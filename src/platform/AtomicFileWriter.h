@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include <sys/types.h>
+
 // Writes a whole file so that readers see either the old file or the new one,
 // never a part: the bytes go to a new file beside the target, are flushed to
 // the disk, and the new file then takes the target's name in one step. On any
@@ -24,11 +26,25 @@ enum class NewFile {
   namedFromTheStart,
 };
 
-// Replaces `file` with `contents`. A replaced regular file keeps its
-// permissions; a new file gets the user's default ones. A symbolic link at
-// `file` is replaced itself, never written through. Returns the user's
-// sentence on failure, else nothing.
+struct Options {
+  NewFile newFile = NewFile::unnamedWhereSupported;
+  // The new file's permissions; absent, a replaced regular file keeps its
+  // own and a new file gets the user's default ones.
+  std::optional<mode_t> permissions{};
+  // How the temporary names begin; six letters and digits follow. Absent,
+  // they read ".velmora-<random>.tmp". An owner that sweeps up after a
+  // killed write names them so that it knows its own.
+  std::optional<std::string> temporaryPrefix{};
+};
+
+// Replaces `file` with `contents`. A symbolic link at `file` is replaced
+// itself, never written through. Returns the user's sentence on failure,
+// else nothing.
 std::optional<std::string> replaceContents(const std::filesystem::path& file, std::string_view contents,
-                                           NewFile newFile = NewFile::unnamedWhereSupported);
+                                           const Options& options = {});
+inline std::optional<std::string> replaceContents(const std::filesystem::path& file, std::string_view contents,
+                                                  NewFile newFile) {
+  return replaceContents(file, contents, Options{.newFile = newFile});
+}
 
 }  // namespace AtomicFileWriter

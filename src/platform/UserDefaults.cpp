@@ -16,6 +16,7 @@
 
 #include <glib.h>
 
+#include "platform/AtomicFileWriter.h"
 #include "platform/FileLock.h"
 
 namespace {
@@ -249,16 +250,6 @@ bool isTemporaryName(std::string_view name, std::string_view fileName) {
                      [](char c) { return g_ascii_isalnum(c); });
 }
 
-bool writeAll(int descriptor, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t count = ::write(descriptor, bytes.data(), bytes.size());
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return true;
-}
-
 // Moves `from` to `to` only if nothing is at `to`.
 bool renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
@@ -409,8 +400,11 @@ bool UserDefaults::setData(const std::string& key, const Bytes& value) {
 }
 
 bool UserDefaults::remove(const std::string& key) {
-  std::lock_guard lock(mutex_);
-  values_.erase(key);
+  std::lock_guard writing(writerMutex_);
+  {
+    std::lock_guard lock(mutex_);
+    values_.erase(key);
+  }
   changedKeys_.insert(key);
   return writeLocked();
 }
@@ -429,18 +423,24 @@ bool UserDefaults::store(const std::string& key, nlohmann::json value) {
   } catch (const nlohmann::json::exception&) {
     return false;
   }
-  std::lock_guard lock(mutex_);
-  values_[key] = std::move(value);
+  std::lock_guard writing(writerMutex_);
+  {
+    std::lock_guard lock(mutex_);
+    values_[key] = std::move(value);
+  }
   changedKeys_.insert(key);
   return writeLocked();
 }
 
 bool UserDefaults::changeData(const std::string& key, const DataChange& change) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard writing(writerMutex_);
   return writeLocked([&](nlohmann::json& values) { values[key] = dataValue(change(dataIn(values, key))); });
 }
 
 bool UserDefaults::writeLocked(const std::function<void(nlohmann::json& values)>& lastChange) {
+  // Only writers change the values, one at a time under writerMutex_, so
+  // they are read here without mutex_: readers go on meanwhile, and take
+  // mutex_ only for the moment the written values replace them.
   if (!writable_) return false;
   const std::filesystem::path folder = folderOf(file_);
   // The folder may have been removed while we ran.
@@ -487,24 +487,14 @@ bool UserDefaults::writeLocked(const std::function<void(nlohmann::json& values)>
   // A larger file would read as unreadable at the next start.
   if (contents.size() > largestFile) return false;
 
-  std::string temporary = (folder / ("." + file_.filename().string() + ".XXXXXX")).string();
-  const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (descriptor < 0) return false;
-  const bool written = ::fchmod(descriptor, 0600) == 0 && writeAll(descriptor, contents) &&
-                       ::fsync(descriptor) == 0;
-  const bool closed = ::close(descriptor) == 0;
-  if (!written || !closed || ::rename(temporary.c_str(), file_.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
+  // Temporary names that removeStaleTemporaryFiles() knows as ours.
+  const AtomicFileWriter::Options options{.permissions = 0600,
+                                          .temporaryPrefix = "." + file_.filename().string() + "."};
+  if (AtomicFileWriter::replaceContents(file_, contents, options)) return false;
+  if (merged) {
+    std::lock_guard lock(mutex_);
+    values_ = std::move(*merged);
   }
-  // The file now holds this picture, whether or not the folder syncs below.
-  if (merged) values_ = std::move(*merged);
   changedKeys_.clear();
-
-  // The rename is only durable once the folder entry is.
-  const int folderDescriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folderDescriptor < 0) return false;
-  const bool synced = ::fsync(folderDescriptor) == 0 || errno == EINVAL;
-  ::close(folderDescriptor);
-  return synced;
+  return true;
 }

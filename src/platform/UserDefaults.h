@@ -44,7 +44,9 @@
 // holding it).
 //
 // A write blocks its caller for the fsync and, while another writer holds the
-// lock, for at most five seconds; start-up never waits for the lock.
+// lock, for at most five seconds; start-up never waits for the lock. Writes
+// run one at a time; reads never wait for one, they answer with the values
+// as they stood before it.
 class UserDefaults {
 public:
   using Bytes = std::vector<std::uint8_t>;
@@ -102,10 +104,15 @@ private:
 
   std::filesystem::path file_;
   std::filesystem::path lockFile_;
+  // Held by each change for its whole write, disk and lock waits included:
+  // changes run one at a time. Taken before mutex_.
+  std::mutex writerMutex_;
+  // Held only for moments, to read or replace values_: a reader never waits
+  // for the disk.
   mutable std::mutex mutex_;
   nlohmann::json values_ = nlohmann::json::object();
   // Keys set or removed since the last write that reached the disk; only these
-  // override what another writer left in the file.
+  // override what another writer left in the file. Under writerMutex_.
   std::set<std::string> changedKeys_;
   std::optional<std::filesystem::path> setAside_;
   // False when an unreadable file could not be moved aside: it is never

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -641,4 +642,32 @@ TEST_F(UserDefaultsTest, ATemporaryFileStaysWhileAnotherWriterHoldsTheLock) {
   }
   UserDefaults afterwards(file);
   EXPECT_FALSE(std::filesystem::exists(temporary));
+}
+
+TEST_F(UserDefaultsTest, ReadsNeverWaitForAWriteHeldUpByAnotherWriter) {
+  UserDefaults defaults(file);
+  ASSERT_TRUE(defaults.setString("volume", "low"));
+  // Another process holds the settings lock, so the next write waits for it.
+  const int lock = ::open((directory / ".defaults.json.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  std::atomic<bool> writeReturned = false;
+  std::thread writer([&] {
+    EXPECT_TRUE(defaults.setString("title", "News"));
+    writeReturned = true;
+  });
+  // The write has its value in memory before it waits for the lock.
+  while (!defaults.string("title")) std::this_thread::yield();
+
+  // Every getter answers while the write still waits.
+  EXPECT_EQ(defaults.string("volume"), "low");
+  EXPECT_EQ(defaults.string("title"), "News");
+  EXPECT_TRUE(defaults.contains("volume"));
+  EXPECT_FALSE(defaults.number("volume"));
+  EXPECT_FALSE(writeReturned);
+
+  ::close(lock);
+  writer.join();
+  EXPECT_TRUE(writeReturned);
+  EXPECT_EQ(UserDefaults(file).string("title"), "News");
 }
