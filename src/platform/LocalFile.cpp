@@ -93,4 +93,10 @@ std::optional<std::string> readAll(const std::filesystem::path& file, std::vecto
   return std::nullopt;
 }
 
+bool isPipeSocketOrDevice(const std::filesystem::path& file) {
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0) return false;
+  return S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode);
+}
+
 }  // namespace LocalFile

@@ -15,4 +15,9 @@ namespace LocalFile {
 std::optional<std::string> readAll(const std::filesystem::path& file, std::vector<std::uint8_t>& contents,
                                    std::size_t maximumSize = 0);
 
+// Whether `file` (or what a link leads to) is a FIFO, a socket or a device:
+// things that have no end to read to, or that opening acts on. A name that
+// cannot be looked at is none of them. It may wait on the disk: for workers.
+bool isPipeSocketOrDevice(const std::filesystem::path& file);
+
 }  // namespace LocalFile

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/LocalFile.h"
 #include "platform/Text.h"
 
 namespace {
@@ -67,6 +68,7 @@ WebPlayerRegistry* PlayerModel::activeWebPlayer() const {
 // ---------------------------------------------------------------- transport
 
 void PlayerModel::play(const Url& url, const std::optional<std::string>& displayName, LiveStream liveStream) {
+  ++mediaRequests_;
   currentURL.set(url);
   videoAspectRatio.set(0);
   videoAspectMediaLoadID.set(std::nullopt);
@@ -105,6 +107,7 @@ void PlayerModel::togglePlayback() {
 }
 
 void PlayerModel::stop() {
+  ++mediaRequests_;
   currentURL.set(std::nullopt);
   player_.pause();
   player_.removeCurrentItem();
@@ -241,6 +244,7 @@ void PlayerModel::clearNetworkStream() {
 // What both the first opening and a replay of a page do.
 void PlayerModel::showWebContent(std::optional<YouTubeContent> youtube, std::optional<OKVideoContent> okVideo,
                                  const std::string& displayTitle) {
+  ++mediaRequests_;
   player_.pause();
   player_.removeCurrentItem();
   periodicUpdate_.cancel();
@@ -401,8 +405,29 @@ void PlayerModel::openFile() {
                                 "mp3", "m4a", "aac", "wav", "aiff", "caf"}};
   fileChooser_.chooseFile(options, [this, alive = lifetime_.token()](std::optional<Url> file) {
     if (!alive || !file) return;
-    play(*file, file->lastPathComponent(), LiveStream::no);
+    openLocalFile(*file);
   });
+}
+
+void PlayerModel::openLocalFile(const Url& file) {
+  std::optional<std::string> path = file.isFileURL() ? file.filePath() : std::nullopt;
+  if (!path) {
+    play(file, file.lastPathComponent(), LiveStream::no);
+    return;
+  }
+  const std::uint64_t request = ++mediaRequests_;
+  scheduler_.runInBackground(
+      // Worker thread: a look at the file may wait on its disk.
+      [path = std::move(*path)] { return LocalFile::isPipeSocketOrDevice(path); },
+      [this, alive = lifetime_.token(), request, file](bool refused) {
+        if (!alive || request != mediaRequests_) return;
+        if (refused) {
+          showToast("\u201C" + file.lastPathComponent() + "\u201D is a pipe, socket or device, not a file to play.",
+                    replayToastNanoseconds);
+          return;
+        }
+        play(file, file.lastPathComponent(), LiveStream::no);
+      });
 }
 
 // ---------------------------------------------------------------- observation

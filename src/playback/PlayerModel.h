@@ -109,6 +109,13 @@ public:
                       std::function<void(std::optional<ImmutableList<PlaylistEntry>>)> completion);
   // Asks for a media file and plays it.
   void openFile();
+  // Plays a file the user handed over: dropped, named on the command line,
+  // opened from a file manager or chosen with openFile(). A FIFO, socket or
+  // device never reaches the player (it would wait for ever on a black
+  // picture): a toast says why and what played before goes on. The file is
+  // looked at on a worker; anything the model is asked to play or show
+  // meanwhile wins.
+  void openLocalFile(const Url& file);
 
   // Tests shorten the IPTV list timeout instead of waiting 20 s.
   void setRemoteListTimeoutForTesting(std::chrono::milliseconds timeout) { loader_.setTimeoutForTesting(timeout); }
@@ -160,6 +167,9 @@ private:
   // Its completions never outlive it, so they may use the model directly.
   PlaylistLoader loader_;
   std::optional<LastPlayableSource> lastPlayableSource_;
+  // Counts what the model was asked to play, show or stop, so that a handed
+  // file still being looked at knows it was overtaken.
+  std::uint64_t mediaRequests_ = 0;
   std::vector<ScopedConnection> playerConnections_;
   // Work handed to later turns checks this before touching the model.
   Lifetime lifetime_;

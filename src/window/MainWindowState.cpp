@@ -68,11 +68,9 @@ void MainWindowState::finderOpenStream(const Url& url, const std::optional<std::
   model.play(url, finderStreamTitle(url, name), LiveStream::yes);
 }
 
-void MainWindowState::playDroppedFile(const Url& url) { model.play(url, url.lastPathComponent(), LiveStream::no); }
+void MainWindowState::playDroppedFile(const Url& url) { model.openLocalFile(url); }
 
-void MainWindowState::openHandedOverAddress(const Url& url) {
-  model.play(url, url.lastPathComponent(), LiveStream::no);
-}
+void MainWindowState::openHandedOverAddress(const Url& url) { model.openLocalFile(url); }
 
 void MainWindowState::setShowSidebar(bool shown, Transition transition) {
   if (shown == showSidebar.get()) return;

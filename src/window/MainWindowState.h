@@ -123,7 +123,8 @@ public:
   // else by its decoded file name.
   void finderOpenStream(const Url& url, const std::optional<std::string>& name);
   // A file dropped on the window, or an address the system handed to the
-  // application: it plays at once, named after its file name.
+  // application: it plays named after its file name, once the model has
+  // made sure it is no pipe, socket or device.
   void playDroppedFile(const Url& url);
   void openHandedOverAddress(const Url& url);
 

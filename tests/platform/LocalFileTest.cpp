@@ -9,13 +9,12 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/inotify.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include "platform/LocalFile.h"
 #include "support/TemporaryDirectory.h"
+#include "support/UnixSocketFile.h"
 
 namespace {
 
@@ -70,13 +69,7 @@ TEST_F(LocalFileTest, AnythingButARegularFileIsRefusedWithoutBeingOpened) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
   const auto socketPath = directory / "socket.png";
-  const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(listening, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  ASSERT_LT(socketPath.string().size(), sizeof address.sun_path);
-  socketPath.string().copy(address.sun_path, sizeof address.sun_path - 1);
-  ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const UnixSocketFile socketFile(socketPath);
 
   const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(terminal, 0);
@@ -107,7 +100,6 @@ TEST_F(LocalFileTest, AnythingButARegularFileIsRefusedWithoutBeingOpened) {
   std::vector<std::uint8_t> contents;
   EXPECT_EQ(LocalFile::readAll(directory / "none.png", contents), "The file does not exist.");
   ::close(terminal);
-  ::close(listening);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "support/MainLoop.h"
 #include "support/MediaFixtures.h"
 #include "support/MpvPlayback.h"
+#include "support/RawHttpServer.h"
 #include "support/ScriptedFileChooser.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestHttpServer.h"
@@ -142,4 +143,14 @@ TEST_F(PlayerModelPlaybackTest, ListFailuresGiveTheirSentences) {
     EXPECT_TRUE(model.errorMessage.get()->starts_with(c.message)) << *model.errorMessage.get();
     EXPECT_TRUE(model.playlist->empty());
   }
+}
+
+// The server hangs up after a whole entry, before the chunk that ends the body.
+TEST_F(PlayerModelPlaybackTest, AListCutOffBeforeItsLastChunkIsALostConnection) {
+  const RawHttpServer cutting("HTTP/1.1 200 OK\r\nContent-Type: audio/x-mpegurl\r\nTransfer-Encoding: chunked\r\n\r\n"
+                              "2f\r\n#EXTM3U\n#EXTINF:-1,Channel One\nhttp://a/1.m3u8\n\r\n");
+  model.openRemote(cutting.url("/tv.m3u").absoluteString(), std::nullopt);
+  ASSERT_TRUE(runMainLoopUntil([&] { return !model.isLoading.get(); }));
+  EXPECT_EQ(model.errorMessage.get(), "Could not open playlist: The network connection was lost.");
+  EXPECT_TRUE(model.playlist->empty());
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
+
+#include <sys/stat.h>
 
 #include "support/ManualScheduler.h"
 #include "platform/Text.h"
@@ -9,6 +12,7 @@
 #include "support/ScriptedHttpClient.h"
 #include "support/ScriptedMediaPlayer.h"
 #include "support/TemporaryDirectory.h"
+#include "support/UnixSocketFile.h"
 
 using namespace std::chrono_literals;
 
@@ -467,4 +471,50 @@ TEST_F(PlayerModelTest, ImportAndOpenFileUseThePanels) {
   run();
   EXPECT_EQ(model.title.get(), "My Clip.mp4");
   EXPECT_FALSE(model.isLiveStream.get());
+}
+
+// A FIFO the player opened would wait for a writer for ever, behind a black
+// picture shown as playing; sockets and devices are no files to play either.
+TEST_F(PlayerModelTest, APipeSocketOrDeviceChosenAsMediaNeverReachesThePlayer) {
+  TemporaryDirectory folder;
+  const auto fifo = folder / "clip.mp4";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto socketPath = folder / "socket.mp4";
+  const UnixSocketFile socketFile(socketPath);
+
+  const Url playing = url("http://h.example.com/live.m3u8");
+  for (const std::filesystem::path& path : {fifo, socketPath, std::filesystem::path("/dev/null")}) {
+    SCOPED_TRACE(path.string());
+    model.play(playing, "Live", LiveStream::yes);
+    chooser.answer = Url::fromFilePath(path.string());
+    model.openFile();
+    run();
+    EXPECT_EQ(player.item, playing) << "the file reached the player";
+    EXPECT_EQ(model.currentURL.get(), playing);
+    EXPECT_EQ(model.title.get(), "Live");
+    EXPECT_EQ(model.toastMessage.get(),
+              "\u201C" + path.filename().string() + "\u201D is a pipe, socket or device, not a file to play.");
+  }
+}
+
+// The file is looked at on a worker; whatever the model is asked meanwhile wins.
+TEST_F(PlayerModelTest, AChosenFileStillBeingLookedAtGivesWayToAStop) {
+  TemporaryDirectory folder;
+  writeFile(folder / "real.mp4", "");
+  const Url real = *Url::fromFilePath((folder / "real.mp4").string());
+  chooser.answer = real;
+  model.openFile();
+  scheduler.holdBackgroundWork();
+  run();
+  model.stop();
+  scheduler.finishBackgroundWork();
+  run();
+  EXPECT_FALSE(player.item) << "the stop was overtaken";
+  EXPECT_FALSE(model.currentURL.get());
+
+  model.openFile();
+  run();
+  EXPECT_EQ(player.item, real);
+  EXPECT_EQ(model.title.get(), "real.mp4");
+  EXPECT_TRUE(model.isPlaying.get());
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "platform/Text.h"
 #include "window/MainWindowStateFixture.h"
 
@@ -326,6 +328,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MainWindowStateTest, DroppedAndHandedOverFilesPlayUnderTheirFileNames) {
   state.playDroppedFile(url("file:///tmp/My%20Clip.mp4"));
+  // The model looks at a file on a worker before it plays it.
+  run();
   EXPECT_EQ(*model.title, "My Clip.mp4");
   EXPECT_FALSE(*model.isLiveStream);
   EXPECT_EQ(*model.currentURL, url("file:///tmp/My%20Clip.mp4"));
@@ -333,4 +337,17 @@ TEST_F(MainWindowStateTest, DroppedAndHandedOverFilesPlayUnderTheirFileNames) {
   state.openHandedOverAddress(url("http://h.example.com/live/index.m3u8"));
   EXPECT_EQ(*model.title, "index.m3u8");
   EXPECT_FALSE(*model.isLiveStream) << "its scheme is not looked at";
+}
+
+TEST_F(MainWindowStateTest, ADroppedOrHandedOverFIFONeverShowsAsPlaying) {
+  TemporaryDirectory folder;
+  ASSERT_EQ(::mkfifo((folder / "clip.mp4").c_str(), 0600), 0);
+  const Url fifo = *Url::fromFilePath((folder / "clip.mp4").string());
+  state.playDroppedFile(fifo);
+  run();
+  state.openHandedOverAddress(fifo);
+  run();
+  EXPECT_FALSE(*model.currentURL);
+  EXPECT_FALSE(*model.isPlaying);
+  EXPECT_EQ(*model.title, "Velmora");
 }

@@ -170,6 +170,8 @@ TEST_F(MainWindowTest, ADropOfTwoFilesPlaysOnlyTheFirst) {
   g_signal_emit_by_name(window.fileDropTarget()->gobj(), "drop", &value, 20.0, 20.0, &accepted);
   g_value_unset(&value);
   EXPECT_TRUE(accepted);
+  // The model looks at the file on a worker before it plays it.
+  ASSERT_TRUE(runMainLoopUntil([&] { return model.currentURL.get().has_value(); }));
   EXPECT_EQ(model.currentURL.get(), Url::fromFilePath(first.string()));
   EXPECT_EQ(model.title.get(), "First Clip.mp4");
   EXPECT_FALSE(model.isLiveStream.get());
@@ -187,9 +189,10 @@ TEST_F(MainWindowTest, ADropThatHoldsNoFileIsRefusedAndShowsNothing) {
   EXPECT_FALSE(model.toastMessage.get());
 }
 
-TEST_F(MainWindowTest, AFileHandedOverPlaysAtOnceAndTheTitleFollowsTheModel) {
+TEST_F(MainWindowTest, AFileHandedOverPlaysAndTheTitleFollowsTheModel) {
   const auto clip = directory.path() / "Handed Over.mp4";
   window.openHandedOverFile(Gio::File::create_for_path(clip.string()));
+  ASSERT_TRUE(runMainLoopUntil([&] { return model.currentURL.get().has_value(); }));
   EXPECT_EQ(model.currentURL.get(), Url::fromFilePath(clip.string()));
   ASSERT_TRUE(runMainLoopUntil([&] { return window.get_title() == "Handed Over.mp4"; }));
 }
