@@ -175,3 +175,62 @@ TEST_F(MainWindowChannelListViewTest, AListOpenedByItsAddressShowsFiltersPlaysAn
   EXPECT_EQ(panel().categoryMenu().label().get_text(), "Category");
   EXPECT_EQ(panel().header().get_text(), "IPTV CHANNELS  \u00B7  16196 / 16196");
 }
+
+namespace {
+
+// Which of the window's two channel search fields a case edits; both show
+// the window's one search text.
+struct SearchFieldCase {
+  const char* name;
+  PlayerSidebarSection section;
+};
+
+class MainWindowSearchFieldTest : public MainWindowChannelListViewTest,
+                                  public ::testing::WithParamInterface<SearchFieldCase> {
+protected:
+  Gtk::Entry& searchField() {
+    if (GetParam().section == PlayerSidebarSection::localM3U) return window.sidebar().localM3UPanel().searchField();
+    return panel().searchField();
+  }
+  // What a key press makes the field's text do: the same keybinding signals
+  // GTK's keys emit, so the edit starts at the caret and moves it.
+  void type(const std::string& text) {
+    g_signal_emit_by_name(gtk_editable_get_delegate(GTK_EDITABLE(searchField().gobj())), "insert-at-cursor",
+                          text.c_str());
+  }
+  void pressBackspace() {
+    g_signal_emit_by_name(gtk_editable_get_delegate(GTK_EDITABLE(searchField().gobj())), "backspace");
+  }
+};
+
+}  // namespace
+
+TEST_P(MainWindowSearchFieldTest, EditingKeepsTheCaretWhereTheUserTypes) {
+  const std::vector<PlaylistEntry> entries = {
+      {Uuid::random(), "Alpha", *Url::parse("http://127.0.0.1:9/alpha.m3u8"), std::nullopt, std::nullopt, std::nullopt},
+      {Uuid::random(), "Xalt", *Url::parse("http://127.0.0.1:9/xalt.m3u8"), std::nullopt, std::nullopt, std::nullopt}};
+  store.replaceAll(entries);
+  model.playlist.set(ImmutableList<PlaylistEntry>(entries));
+  window.state().toggleSidebarFromButton();
+  click(window.sidebar().sectionButton(GetParam().section));
+  ASSERT_TRUE(runMainLoopUntil([&] { return searchField().get_mapped(); }));
+  searchField().grab_focus();
+
+  for (const char* typed : {"a", "l", "p"}) type(typed);
+  pressBackspace();
+  pressBackspace();
+  type("X");
+  EXPECT_EQ(searchField().get_text(), "aX");
+  EXPECT_EQ(searchField().get_position(), 2);
+  EXPECT_EQ(window.state().channelSearch.get(), "aX");
+
+  // Set from elsewhere, the field shows the new text and sends nothing back.
+  window.state().channelSearch.set("alp");
+  EXPECT_EQ(searchField().get_text(), "alp");
+  EXPECT_EQ(window.state().channelSearch.get(), "alp");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLists, MainWindowSearchFieldTest,
+                         ::testing::Values(SearchFieldCase{"network", PlayerSidebarSection::network},
+                                           SearchFieldCase{"localM3U", PlayerSidebarSection::localM3U}),
+                         [](const auto& info) { return std::string(info.param.name); });
