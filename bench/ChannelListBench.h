@@ -143,6 +143,19 @@ private:
   std::thread thread_;
 };
 
+// A channel list's port with nothing behind it but its filter.
+class Port final : public ChannelListPort {
+public:
+  ChannelListFilter& channelFilter() override { return filter; }
+  bool isCurrent(const Url&) const override { return false; }
+  bool isSaved(const Url&) const override { return false; }
+  sigc::signal<void()>& signalRowStatesChanged() override { return changed; }
+  void play(const PlaylistEntry&) override {}
+  void save(const PlaylistEntry&) override {}
+  ChannelListFilter filter;
+  sigc::signal<void()> changed;
+};
+
 // How a benchmark reaches the list it measures: the panel on screen, the
 // filter behind it, and the inputs that the window's state (or a plain port)
 // takes straight, without the panel's field.

@@ -13,29 +13,13 @@
 #include "ChannelListBench.h"
 #include "support/gtk/GtkTestEnvironment.h"
 
-namespace {
-
-class BenchPort final : public ChannelListPort {
-public:
-  ChannelListFilter& channelFilter() override { return filter; }
-  bool isCurrent(const Url&) const override { return false; }
-  bool isSaved(const Url&) const override { return false; }
-  sigc::signal<void()>& signalRowStatesChanged() override { return changed; }
-  void play(const PlaylistEntry&) override {}
-  void save(const PlaylistEntry&) override {}
-  ChannelListFilter filter;
-  sigc::signal<void()> changed;
-};
-
-}  // namespace
-
 int main() {
   using namespace ChannelListBench;
   auto application = gtkTestApplication();
   constexpr int logoCount = 2000;
   LogoServerThread server(logoCount);
 
-  BenchPort port;
+  Port port;
   LogoLoader loader;
   Gtk::Window window;
   auto* panel = Gtk::make_managed<ChannelListPanel>(port, loader);

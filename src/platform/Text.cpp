@@ -267,6 +267,22 @@ std::string_view prefixCharacters(std::string_view text, std::size_t count) {
   return text.substr(0, end);
 }
 
+std::string_view prefixCharacters(std::string_view text, std::size_t count, std::size_t maximumBytes) {
+  if (text.size() <= maximumBytes) return prefixCharacters(text, count);
+  std::size_t end = maximumBytes;
+  for (int back = 0; back < 3 && end > 0 && isContinuation(static_cast<unsigned char>(text[end])); ++back) --end;
+  // One code point more: whether a cluster ends at a position depends only
+  // on what comes before it and the code point there, so every boundary of
+  // this look-ahead but its own end is one of the whole text.
+  std::size_t next = end;
+  decodeCodePoint(text, next);
+  const std::string_view lookahead = text.substr(0, next);
+  const std::string_view prefix = prefixCharacters(lookahead, count);
+  if (prefix.size() <= end) return prefix;
+  const std::size_t clusters = characterCount(lookahead);
+  return clusters > 1 ? prefixCharacters(lookahead, clusters - 1) : text.substr(0, end);
+}
+
 std::string asciiUppercased(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = toUpperAscii(c);

@@ -43,6 +43,11 @@ void appendCodePoint(std::string& out, char32_t c);
 std::size_t characterCount(std::string_view text);
 // The first `count` characters, never cutting a cluster.
 std::string_view prefixCharacters(std::string_view text, std::size_t count);
+// The same within the first `maximumBytes` bytes, which is all it reads of a
+// text of any size: a character that goes on past them is left out, and
+// when the first one does, the text is cut at the code point boundary at or
+// before them.
+std::string_view prefixCharacters(std::string_view text, std::size_t count, std::size_t maximumBytes);
 
 // ASCII-only case mapping: codes and identifiers, never affected by locale.
 std::string asciiUppercased(std::string_view text);

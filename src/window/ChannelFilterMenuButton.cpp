@@ -4,6 +4,7 @@
 #include <gtkmm/separator.h>
 
 #include "toolkit/AccessibleName.h"
+#include "window/ShownText.h"
 
 using ChannelListTexts::FilterMenuItem;
 using ChannelListTexts::FilterMenuSymbol;
@@ -31,6 +32,7 @@ public:
     title_.set_use_underline(false);
     title_.set_use_markup(false);
     title_.set_xalign(0);
+    ShownText::limitWidth(title_);
     buttonContent_.append(icon_);
     buttonContent_.append(title_);
     button_.set_child(buttonContent_);
@@ -72,8 +74,7 @@ ChannelFilterMenuButton::ChannelFilterMenuButton(FilterMenuSymbol symbol, Items 
   symbol_.set_from_icon_name(iconNameFor(symbol));
   label_.set_use_markup(false);
   label_.set_use_underline(false);
-  label_.set_single_line_mode(true);
-  label_.set_ellipsize(Pango::EllipsizeMode::END);
+  ShownText::limitWidth(label_);
   label_.set_xalign(0);
   label_.set_hexpand(true);
   chevron_.set_from_icon_name("pan-down-symbolic");
@@ -120,7 +121,7 @@ ChannelFilterMenuButton::~ChannelFilterMenuButton() {
   shownRows_.clear();
 }
 
-void ChannelFilterMenuButton::setLabelText(const std::string& text) { label_.set_text(text); }
+void ChannelFilterMenuButton::setLabelText(const std::string& text) { label_.set_text(ShownText::cut(text)); }
 
 void ChannelFilterMenuButton::rebuildItems() {
   items_ = itemsSource_();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "platform/ImmutableList.h"
@@ -27,9 +28,17 @@
 // Everything runs on the main loop. A new list is indexed once on a worker
 // thread; until its index is ready the previous list and result stay
 // published, so `result` always holds a list and positions that belong
-// together. Changes of the search text and filters are worked out at once.
+// together. Changes of the filters are worked out at once, and so are
+// searches that read little. A search that reads more of a huge or hostile
+// list than the main loop can afford between two frames runs on a worker:
+// the result shown stays until it is done, a newer search text stops it and
+// drops what it found, and only the newest search's result is published.
 class ChannelListFilter : public ObservableObject {
 public:
+  // A search that reads no more keys than this runs on the main loop: a few
+  // milliseconds at most, even where every byte starts a near match.
+  static constexpr std::size_t mainLoopSearchBytes = 512 * 1024;
+
   struct Result {
     // The list the positions point into.
     ImmutableList<PlaylistEntry> list;
@@ -42,7 +51,9 @@ public:
     bool operator==(const Result&) const = default;
   };
 
-  explicit ChannelListFilter(Scheduler& scheduler = Scheduler::main());
+  // `searchBytesOnMainLoop` is mainLoopSearchBytes but in tests.
+  explicit ChannelListFilter(Scheduler& scheduler = Scheduler::main(),
+                             std::size_t searchBytesOnMainLoop = mainLoopSearchBytes);
   ChannelListFilter(const ChannelListFilter&) = delete;
   ChannelListFilter& operator=(const ChannelListFilter&) = delete;
   ~ChannelListFilter() override;
@@ -52,6 +63,8 @@ public:
   void setList(ImmutableList<PlaylistEntry> list);
   // Whether a list set last is still being indexed.
   bool isIndexing() const { return pendingList_.has_value(); }
+  // Whether a search runs on a worker for the newest search text.
+  bool isSearching() const { return searchPass_.has_value(); }
 
   // The search text as typed, and the two selections: a code and a title
   // exactly as entries carry them, absent for all. Set them to filter; the
@@ -76,6 +89,8 @@ private:
   void adopt(ImmutableList<PlaylistEntry> list, std::shared_ptr<const ChannelSearchIndex> index);
   void refilter();
   void updateSearchMatches();
+  void startSearchPass(std::string key, bool narrows);
+  void stopSearchPass();
 
   LocalizedSearchFolding folding_;
   LocalizedComparator comparator_;
@@ -85,9 +100,14 @@ private:
 
   // The key of the search text the matches below were found for (empty: no
   // search), kept so that a query typed further only looks at earlier
-  // matches.
+  // matches. Shared with a search pass that narrows them on a worker.
   std::string searchKey_;
-  ChannelSearchIndex::Positions searchMatches_;
+  std::shared_ptr<const ChannelSearchIndex::Positions> searchMatches_;
+  // The search running on a worker, for the key `searchPassKey_`.
+  std::size_t searchBytesOnMainLoop_;
+  std::optional<std::stop_source> searchPass_;
+  std::string searchPassKey_;
+  Lifetime searchPassLifetime_;
   Lifetime lifetime_;
   ScopedConnection searchTextChanged_;
   ScopedConnection countryChanged_;

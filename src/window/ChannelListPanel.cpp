@@ -17,7 +17,8 @@ ChannelListPanel::ChannelListPanel(ChannelListPort& port, LogoLoader& loader)
           FilterMenuSymbol::grid,
           [this] { return ChannelListTexts::categoryMenuItems(filter_.categories.get(), filter_.selectedCategory.get()); },
           [this](const std::optional<std::string>& category) { filter_.selectedCategory.set(category); }),
-      list_(port, loader) {
+      list_(port, loader),
+      searchBinding_(search_, [this](const std::string& text) { filter_.searchText.set(text); }) {
   ChannelListStyle::install();
   divider_.set_margin_top(3);
   divider_.set_margin_bottom(3);
@@ -36,10 +37,7 @@ ChannelListPanel::ChannelListPanel(ChannelListPort& port, LogoLoader& loader)
 
   // Every keystroke filters at once; the field follows the filter when
   // someone else resets it.
-  search_.signal_changed().connect([this] { filter_.searchText.set(search_.get_text().raw()); });
-  searchTextChanged_ = filter_.searchText.bind([this](const std::string& text) {
-    if (search_.get_text().raw() != text) search_.set_text(text);
-  });
+  searchTextChanged_ = filter_.searchText.bind([this](const std::string& text) { searchBinding_.show(text); });
   countryChanged_ = filter_.selectedCountryCode.bind([this](const std::optional<std::string>& code) {
     countryMenu_.setLabelText(ChannelListTexts::countryMenuLabel(code));
   });

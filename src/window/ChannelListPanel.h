@@ -9,6 +9,7 @@
 #include "window/ChannelFilterMenuButton.h"
 #include "window/ChannelListPort.h"
 #include "window/ChannelListView.h"
+#include "window/EntryTextBinding.h"
 
 // The channel list panel: a divider, the "Search channels" field, the
 // country and category menus side by side, the header with its count, and
@@ -36,6 +37,7 @@ private:
   ChannelFilterMenuButton categoryMenu_;
   Gtk::Label header_;
   ChannelListView list_;
+  EntryTextBinding searchBinding_;
   ScopedConnection resultChanged_;
   ScopedConnection searchTextChanged_;
   ScopedConnection countryChanged_;

@@ -2,6 +2,7 @@
 
 #include "platform/RegionNames.h"
 #include "platform/Text.h"
+#include "window/ShownText.h"
 
 namespace ChannelListTexts {
 namespace {
@@ -24,7 +25,7 @@ std::vector<FilterMenuItem> menuItems(const ImmutableList<std::string>& values,
   return items;
 }
 
-std::string verbatim(std::string_view text) { return std::string(text); }
+std::string verbatim(std::string_view text) { return ShownText::cut(text); }
 
 }  // namespace
 
@@ -48,10 +49,10 @@ std::string headerText(std::size_t shownCount, std::size_t totalCount) {
 
 std::string iptvRowMetadata(std::string_view countryName, const std::optional<std::string>& groupTitle) {
   if (!groupTitle || groupTitle->empty()) return std::string(countryName);
-  if (countryName == "Other") return *groupTitle;
+  if (countryName == "Other") return ShownText::cut(*groupTitle);
   std::string text(countryName);
   text += separator;
-  text += *groupTitle;
+  text += ShownText::cut(*groupTitle);
   return text;
 }
 

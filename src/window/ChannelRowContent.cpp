@@ -1,13 +1,14 @@
 #include "window/ChannelRowContent.h"
 
+#include "window/ShownText.h"
+
 namespace {
 
 void makePlainLine(Gtk::Label& label, const char* styleClass) {
   // Outside text: never markup, never a mnemonic.
   label.set_use_markup(false);
   label.set_use_underline(false);
-  label.set_single_line_mode(true);
-  label.set_ellipsize(Pango::EllipsizeMode::END);
+  ShownText::limitWidth(label);
   label.set_xalign(0);
   label.set_halign(Gtk::Align::START);
   label.add_css_class(styleClass);
@@ -41,11 +42,13 @@ ChannelRowContent::ChannelRowContent(LogoLoader& loader, int lineSpacing, int tr
 void ChannelRowContent::show(const PlaylistEntry& entry, const std::optional<std::string>& metadata,
                              bool isCurrent) {
   logo_.show(entry.logoURL);
-  name_.set_text(entry.name);
-  nameTooltip_.set(entry.name);
+  const std::string name = ShownText::cut(entry.name);
+  const std::string shownMetadata = ShownText::cut(metadata.value_or(""));
+  name_.set_text(name);
+  nameTooltip_.set(name);
   metadata_.set_visible(metadata.has_value());
-  metadata_.set_text(metadata.value_or(""));
-  metadataTooltip_.set(metadata.value_or(""));
+  metadata_.set_text(shownMetadata);
+  metadataTooltip_.set(shownMetadata);
   setCurrent(isCurrent);
 }
 

@@ -107,16 +107,21 @@ bool ChannelSearchIndex::matchesAt(std::size_t position, std::size_t keyLength, 
   return end <= fieldEnd(position, entry) && !LocalizedSearchFolding::endsInsideCharacter(keys_, end);
 }
 
-ChannelSearchIndex::Positions ChannelSearchIndex::search(std::string_view queryKey) const {
+// How many steps of a search pass between two looks at its stop token.
+constexpr std::size_t stepsBetweenStopChecks = 4096;
+
+ChannelSearchIndex::Positions ChannelSearchIndex::search(std::string_view queryKey, std::stop_token stop) const {
   Positions found;
   if (queryKey.empty()) return found;
   const char* const begin = keys_.data();
   const std::size_t total = keys_.size();
   std::uint32_t entry = 0;
   std::size_t from = 0;
+  std::size_t steps = 0;
   // One scan of the whole key buffer; after a match the rest of that entry is
   // skipped.
   while (from < total) {
+    if (++steps % stepsBetweenStopChecks == 0 && stop.stop_requested()) break;
     const void* hit = ::memmem(begin + from, total - from, queryKey.data(), queryKey.size());
     if (!hit) break;
     const std::size_t position = static_cast<const char*>(hit) - begin;
@@ -132,15 +137,17 @@ ChannelSearchIndex::Positions ChannelSearchIndex::search(std::string_view queryK
   return found;
 }
 
-ChannelSearchIndex::Positions ChannelSearchIndex::search(std::string_view queryKey,
-                                                         const Positions& candidates) const {
+ChannelSearchIndex::Positions ChannelSearchIndex::search(std::string_view queryKey, const Positions& candidates,
+                                                         std::stop_token stop) const {
   Positions found;
   if (queryKey.empty()) return found;
   const char* const begin = keys_.data();
+  std::size_t steps = 0;
   for (const std::uint32_t entry : candidates) {
     std::size_t from = entryStarts_[entry];
     const std::size_t end = entryStarts_[entry + 1];
     while (from < end) {
+      if (++steps % stepsBetweenStopChecks == 0 && stop.stop_requested()) return found;
       const void* hit = ::memmem(begin + from, end - from, queryKey.data(), queryKey.size());
       if (!hit) break;
       const std::size_t position = static_cast<const char*>(hit) - begin;
@@ -152,6 +159,15 @@ ChannelSearchIndex::Positions ChannelSearchIndex::search(std::string_view queryK
     }
   }
   return found;
+}
+
+bool ChannelSearchIndex::searchReadsAtMost(std::size_t bytes, const Positions& candidates) const {
+  std::size_t read = 0;
+  for (const std::uint32_t entry : candidates) {
+    read += entryStarts_[entry + 1] - entryStarts_[entry];
+    if (read > bytes) return false;
+  }
+  return true;
 }
 
 ChannelSearchIndex::FieldValue ChannelSearchIndex::countryValue(std::string_view code) const {

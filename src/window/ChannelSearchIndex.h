@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,8 +42,16 @@ public:
   // query, given as its key (LocalizedSearchFolding::key of the trimmed
   // query, not empty). The second form looks only at `candidates`, an
   // ascending subset of positions, for a query that narrows an earlier one.
-  Positions search(std::string_view queryKey) const;
-  Positions search(std::string_view queryKey, const Positions& candidates) const;
+  // A search stops early, with part of its result, once `stop` is requested.
+  Positions search(std::string_view queryKey, std::stop_token stop = {}) const;
+  Positions search(std::string_view queryKey, const Positions& candidates, std::stop_token stop = {}) const;
+
+  // Whether a search reads at most `bytes` bytes of keys: over the whole
+  // list, or over `candidates` only. Its time grows with those bytes, so
+  // this tells a search the main loop can afford from one it cannot; it
+  // looks at no more candidates than it takes to tell.
+  bool searchReadsAtMost(std::size_t bytes) const { return keys_.size() <= bytes; }
+  bool searchReadsAtMost(std::size_t bytes, const Positions& candidates) const;
 
   // The number of an exact country code or group title, or `none` when no
   // entry carries exactly that text. A look through the distinct texts: for a

@@ -5,6 +5,7 @@
 
 #include "toolkit/AccessibleName.h"
 #include "window/ChannelListTexts.h"
+#include "window/ShownText.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ void IPTVChannelRow::bind(Binding binding) {
   binding_ = std::move(binding);
   const std::string metadata = ChannelListTexts::iptvRowMetadata(binding_->countryName, binding_->entry.groupTitle);
   content_.show(binding_->entry, metadata, binding_->isCurrent);
-  playTooltip_.set("Play " + binding_->entry.name);
+  playTooltip_.set("Play " + ShownText::cut(binding_->entry.name));
   applyStates();
 }
 

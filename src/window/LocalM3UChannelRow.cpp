@@ -1,6 +1,7 @@
 #include "window/LocalM3UChannelRow.h"
 
 #include "toolkit/AccessibleName.h"
+#include "window/ShownText.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ LocalM3UChannelRow::LocalM3UChannelRow(LogoLoader& loader) : content_(loader, 2,
 void LocalM3UChannelRow::bind(Binding binding) {
   binding_ = std::move(binding);
   content_.show(binding_->entry, binding_->metadata, binding_->isCurrent);
-  playTooltip_.set("Play " + binding_->entry.name);
+  playTooltip_.set("Play " + ShownText::cut(binding_->entry.name));
   applyCurrent();
 }
 

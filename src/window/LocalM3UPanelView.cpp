@@ -171,12 +171,10 @@ void LocalM3UPanelView::bindState() {
   }));
   // Every keystroke filters at once; the field follows the state when
   // someone else resets the search.
-  connections_.emplace_back(searchField_->signal_changed().connect([this] {
-    toState([this](MainWindowState& state) { state.channelSearch.set(searchField_->get_text().raw()); });
-  }));
-  connections_.emplace_back(state_.channelSearch.bind([this](const std::string& text) {
-    if (searchField_->get_text().raw() != text) searchField_->set_text(text);
-  }));
+  searchBinding_.emplace(*searchField_, [this](const std::string& text) {
+    toState([&](MainWindowState& state) { state.channelSearch.set(text); });
+  });
+  connections_.emplace_back(state_.channelSearch.bind([this](const std::string& text) { searchBinding_->show(text); }));
   connections_.emplace_back(state_.selectedCountryCode.bind([this](const std::optional<std::string>& code) {
     countryMenu_->setLabelText(ChannelListTexts::countryMenuLabel(code));
   }));

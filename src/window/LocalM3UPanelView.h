@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include <gtkmm/box.h>
@@ -11,6 +12,7 @@
 #include "platform/ScopedConnection.h"
 #include "toolkit/LogoLoader.h"
 #include "window/ChannelFilterMenuButton.h"
+#include "window/EntryTextBinding.h"
 #include "window/LocalM3UListView.h"
 #include "window/MainWindowState.h"
 
@@ -72,5 +74,6 @@ private:
   ChannelFilterMenuButton* categoryMenu_ = nullptr;
   Gtk::Label* countLine_ = nullptr;
   LocalM3UListView* rows_ = nullptr;
+  std::optional<EntryTextBinding> searchBinding_;
   std::vector<ScopedConnection> connections_;
 };

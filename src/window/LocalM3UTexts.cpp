@@ -2,6 +2,7 @@
 
 #include "platform/Text.h"
 #include "window/ChannelListTexts.h"
+#include "window/ShownText.h"
 
 namespace LocalM3UTexts {
 namespace {
@@ -27,11 +28,11 @@ std::optional<std::string> playlistEntryMetadata(const PlaylistEntry& entry) {
     std::string text = ChannelListTexts::countryName(*entry.countryCode);
     if (hasGroup) {
       text += separator;
-      text += *entry.groupTitle;
+      text += ShownText::cut(*entry.groupTitle);
     }
     return text;
   }
-  if (hasGroup) return *entry.groupTitle;
+  if (hasGroup) return ShownText::cut(*entry.groupTitle);
   return std::nullopt;
 }
 
@@ -39,11 +40,12 @@ AlertTexts deleteAlertTexts(const std::optional<PlaylistEntry>& pending) {
   if (!pending) {
     return {"Delete Channel?", "Are you sure you want to delete this channel? This action cannot be undone."};
   }
-  return {"Delete \"" + pending->name + "\"?",
-          "Are you sure you want to delete \"" + pending->name + "\" from Local M3U? This action cannot be undone."};
+  const std::string name = ShownText::cut(pending->name);
+  return {"Delete \"" + name + "\"?",
+          "Are you sure you want to delete \"" + name + "\" from Local M3U? This action cannot be undone."};
 }
 
-std::string removedToast(const PlaylistEntry& entry) { return "Removed: " + entry.name; }
+std::string removedToast(const PlaylistEntry& entry) { return "Removed: " + ShownText::cut(entry.name); }
 
 AlertTexts replaceFileAlertTexts(const std::string& fileName) {
   return {"\"" + fileName + "\" already exists. Do you want to replace it?",

@@ -8,6 +8,7 @@
 
 #include "toolkit/PlayerSurfaceRegistry.h"
 #include "window/PlayerKeyboardMonitor.h"
+#include "window/ShownText.h"
 
 MainWindow::MainWindow(Services services)
     : model_(services.model),
@@ -54,7 +55,7 @@ MainWindow::~MainWindow() { lifetime_.end(); }
 
 void MainWindow::buildLayout() {
   add_css_class("velmora-player-window");
-  set_title(model_.title.get());
+  set_title(ShownText::cut(model_.title.get()));
 
   root_ = Gtk::make_managed<Gtk::Overlay>();
   root_->add_css_class("velmora-main-content");
@@ -117,6 +118,8 @@ void MainWindow::buildLayout() {
   toastLabel_->add_css_class("velmora-toast");
   toastLabel_->set_use_markup(false);
   toastLabel_->set_use_underline(false);
+  toastLabel_->set_ellipsize(Pango::EllipsizeMode::END);
+  toastLabel_->set_max_width_chars(toastMaximumWidthChars);
   toastLabel_->set_can_target(false);
   toastRevealer_->set_child(*toastLabel_);
   root_->add_overlay(*toastRevealer_);
@@ -240,7 +243,7 @@ void MainWindow::showToast(const std::optional<std::string>& message) {
   // A leaving toast keeps its text while it slides away; it fades as it
   // slides.
   if (message) {
-    toastLabel_->set_text(*message);
+    toastLabel_->set_text(ShownText::cut(*message));
     toastLabel_->add_css_class("velmora-toast-shown");
   } else {
     toastLabel_->remove_css_class("velmora-toast-shown");

@@ -72,6 +72,8 @@ public:
   static constexpr int minimumContentWidth = 520;
   static constexpr int minimumContentHeight = 360;
   static constexpr int toastTopMargin = 14;
+  // A toast asks for no more width than this; a longer one ends in "…".
+  static constexpr int toastMaximumWidthChars = 80;
   // The full-screen control bar's distance from the left, right and bottom
   // edges of the picture.
   static constexpr int fullScreenControlsInset = 18;

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "toolkit/AccessibleName.h"
+#include "window/ShownText.h"
 
 WindowTitleSetter::WindowTitleSetter(Gtk::Window& window, Gtk::Widget& content, Scheduler& scheduler,
                                      WindowSizePlanner::InitialSize& initialSize)
@@ -41,8 +42,10 @@ WindowTitleSetter::WindowTitleSetter(Gtk::Window& window, Gtk::Widget& content, 
 
 void WindowTitleSetter::update(const Configuration& configuration) {
   finderAction_ = configuration.openV3E8Vadazoz;
-  window_.set_title(configuration.title);
-  titleLabel_->set_text(configuration.title);
+  // The task bar's title too: the window manager is handed only a short one.
+  const std::string title = ShownText::cut(configuration.title);
+  window_.set_title(title);
+  titleLabel_->set_text(title);
 
   if (const auto state = sizer_.sizingState()) {
     const WindowSizePlan plan = WindowSizePlanner::plan(configuration.sidebar, *state, initialSize_);

@@ -226,6 +226,33 @@ TEST(TextTest, PrefixNeverCutsACluster) {
   }
 }
 
+TEST(TextTest, BoundedPrefixReadsNoFurtherThanItsBytes) {
+  const std::string accents = "a" + [] {
+    std::string marks;
+    for (int i = 0; i < 100000; ++i) marks += "\u0301";
+    return marks;
+  }();
+  const struct {
+    std::string_view text;
+    std::size_t count;
+    std::size_t bytes;
+    std::string_view prefix;
+  } cases[] = {
+      {"abcdef", 3, 10, "abc"},             // fits: as without a bound
+      {"abcdef", 2, 4, "ab"},
+      {"abcdef", 9, 4, "abcd"},             // plain text ends at the bound
+      {"ae\u0301e\u0301", 9, 4, "ae\u0301"},  // the whole clusters within it
+      {"ae\u0301e\u0301", 9, 5, "ae\u0301"},  // the third may go on past it
+      {"\u00E9\u00E9", 9, 3, "\u00E9"},     // never half a code point
+      {accents, 2, 8, "a\u0301\u0301\u0301"},  // one cluster longer than the bound
+      {"\xFF\xFE\xFD", 9, 2, "\xFF\xFE"},      // malformed bytes are characters too
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.text.substr(0, 16))) + " count " + std::to_string(c.count));
+    EXPECT_EQ(Text::prefixCharacters(c.text, c.count, c.bytes), c.prefix);
+  }
+}
+
 TEST(TextTest, CaseMappingTouchesOnlyAsciiLetters) {
   EXPECT_EQ(Text::asciiUppercased("tvg-id=\"caf\u00e9 i\""), "TVG-ID=\"CAF\u00e9 I\"");
   EXPECT_EQ(Text::asciiLowercased("HTTP://\u00C9X.COM"), "http://\u00C9x.com");

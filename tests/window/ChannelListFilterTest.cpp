@@ -246,3 +246,96 @@ TEST_F(ChannelListFilterTest, AnUnchangedResultPublishesNothing) {
   filter.searchText.set("one");
   EXPECT_EQ(changes, 1);
 }
+
+namespace {
+
+// A filter that hands every search to a worker, as it does for lists too
+// large or too hostile to search between two frames.
+class ChannelListFilterWorkerSearchTest : public ChannelListFilterTest {
+protected:
+  ChannelListFilter workerFilter{scheduler, 0};
+
+  void showInWorkerFilter(const std::vector<EntryFields>& fields) {
+    workerFilter.setList(makeList(fields));
+    scheduler.runPending();
+  }
+  std::vector<std::string> workerShown() const { return names(workerFilter.result.get()); }
+};
+
+}  // namespace
+
+TEST_F(ChannelListFilterWorkerSearchTest, FindsWhatTheMainLoopSearchFinds) {
+  const std::vector<EntryFields> list = {{"Cafe\xCC\x81 One", "News"}, {"Cafe Two"}, {"Cafeteria", "Food"},
+                                         {"Caf\xC3\xA9 Three"}, {"Other", "Cafe"}};
+  show(list);
+  showInWorkerFilter(list);
+  for (const char* query : {"c", "cafe", "cafe\xCC\x81", "cafe\xCC\x81 o", "caf", "cafet", "", "food", "news"}) {
+    filter.searchText.set(query);
+    workerFilter.searchText.set(query);
+    scheduler.runPending();
+    EXPECT_FALSE(workerFilter.isSearching()) << query;
+    EXPECT_EQ(workerShown(), shown()) << query;
+  }
+  workerFilter.searchText.set("cafe");
+  workerFilter.selectedCategory.set("Food");
+  scheduler.runPending();
+  EXPECT_EQ(workerShown(), (std::vector<std::string>{"Cafeteria"}));
+}
+
+TEST_F(ChannelListFilterWorkerSearchTest, KeepsTheShownResultAndPublishesOnlyTheNewestSearch) {
+  showInWorkerFilter({{"Alpha"}, {"Alps"}, {"Beta"}, {"Alpine"}});
+  std::vector<std::vector<std::string>> published;
+  const ScopedConnection connection = workerFilter.result.signalChanged().connect(
+      [&](const auto&, const ChannelListFilter::Result& result) { published.push_back(names(result)); });
+
+  // Typed a character at a time while the worker is busy: each keystroke
+  // supersedes the search before it.
+  scheduler.holdBackgroundWork();
+  for (const char* typed : {"a", "al", "alp"}) workerFilter.searchText.set(typed);
+  EXPECT_TRUE(workerFilter.isSearching());
+  EXPECT_EQ(scheduler.heldBackgroundWorkCount(), 3u);
+  EXPECT_EQ(workerShown(), (std::vector<std::string>{"Alpha", "Alps", "Beta", "Alpine"})) << "shown until done";
+  scheduler.finishBackgroundWork();
+  scheduler.runPending();
+  EXPECT_FALSE(workerFilter.isSearching());
+  EXPECT_EQ(published, (std::vector<std::vector<std::string>>{{"Alpha", "Alps", "Alpine"}}));
+
+  // Typed further, then back to the text shown: the search under way is
+  // dropped and nothing changes.
+  published.clear();
+  scheduler.holdBackgroundWork();
+  workerFilter.searchText.set("alpx");
+  workerFilter.searchText.set("alp");
+  EXPECT_FALSE(workerFilter.isSearching());
+  scheduler.finishBackgroundWork();
+  scheduler.runPending();
+  EXPECT_TRUE(published.empty());
+
+  // Two keystrokes while the worker is busy: only the last one's result
+  // shows.
+  scheduler.holdBackgroundWork();
+  workerFilter.searchText.set("alph");
+  workerFilter.searchText.set("alpi");
+  scheduler.finishBackgroundWork();
+  scheduler.runPending();
+  EXPECT_EQ(published, (std::vector<std::vector<std::string>>{{"Alpine"}}));
+}
+
+TEST_F(ChannelListFilterWorkerSearchTest, ANewListWaitsForItsSearchBeforeItShows) {
+  showInWorkerFilter({{"Old News"}, {"Old Sport"}});
+  workerFilter.searchText.set("news");
+  scheduler.runPending();
+  ASSERT_EQ(workerShown(), (std::vector<std::string>{"Old News"}));
+  const ImmutableList<PlaylistEntry> old = workerFilter.result->list;
+
+  scheduler.holdBackgroundWork();
+  workerFilter.setList(makeList({{"New News"}, {"New Sport"}, {"More News"}}));
+  scheduler.finishBackgroundWork();  // the index
+  scheduler.holdBackgroundWork();
+  scheduler.runPending();
+  EXPECT_TRUE(workerFilter.isSearching());
+  EXPECT_EQ(workerFilter.result->list, old) << "never the new list unsearched";
+  scheduler.finishBackgroundWork();  // its search
+  scheduler.runPending();
+  EXPECT_EQ(workerShown(), (std::vector<std::string>{"New News", "More News"}));
+}

@@ -5,6 +5,7 @@
 #include <gtkmm/window.h>
 
 #include "platform/MpvMediaPlayer.h"
+#include "platform/Text.h"
 #include "platform/SoupHttpClient.h"
 #include "platform/UserDefaults.h"
 #include "playback/LocalM3UStore.h"
@@ -16,6 +17,8 @@
 #include "support/TestHttpServer.h"
 #include "support/gtk/GtkTestEnvironment.h"
 #include "window/IPTVChannelRow.h"
+#include "window/LocalM3UChannelRow.h"
+#include "window/LocalM3UTexts.h"
 #include "window/MainWindow.h"
 
 using namespace std::chrono_literals;
@@ -174,4 +177,145 @@ TEST_F(MainWindowChannelListViewTest, AListOpenedByItsAddressShowsFiltersPlaysAn
   EXPECT_EQ(panel().countryMenu().label().get_text(), "Countries");
   EXPECT_EQ(panel().categoryMenu().label().get_text(), "Category");
   EXPECT_EQ(panel().header().get_text(), "IPTV CHANNELS  \u00B7  16196 / 16196");
+}
+
+namespace {
+
+// Which of the window's two channel search fields a case edits; both show
+// the window's one search text.
+struct SearchFieldCase {
+  const char* name;
+  PlayerSidebarSection section;
+};
+
+class MainWindowSearchFieldTest : public MainWindowChannelListViewTest,
+                                  public ::testing::WithParamInterface<SearchFieldCase> {
+protected:
+  Gtk::Entry& searchField() {
+    if (GetParam().section == PlayerSidebarSection::localM3U) return window.sidebar().localM3UPanel().searchField();
+    return panel().searchField();
+  }
+  // What a key press makes the field's text do: the same keybinding signals
+  // GTK's keys emit, so the edit starts at the caret and moves it.
+  void type(const std::string& text) {
+    g_signal_emit_by_name(gtk_editable_get_delegate(GTK_EDITABLE(searchField().gobj())), "insert-at-cursor",
+                          text.c_str());
+  }
+  void pressBackspace() {
+    g_signal_emit_by_name(gtk_editable_get_delegate(GTK_EDITABLE(searchField().gobj())), "backspace");
+  }
+};
+
+}  // namespace
+
+TEST_P(MainWindowSearchFieldTest, EditingKeepsTheCaretWhereTheUserTypes) {
+  const std::vector<PlaylistEntry> entries = {
+      {Uuid::random(), "Alpha", *Url::parse("http://127.0.0.1:9/alpha.m3u8"), std::nullopt, std::nullopt, std::nullopt},
+      {Uuid::random(), "Xalt", *Url::parse("http://127.0.0.1:9/xalt.m3u8"), std::nullopt, std::nullopt, std::nullopt}};
+  store.replaceAll(entries);
+  model.playlist.set(ImmutableList<PlaylistEntry>(entries));
+  window.state().toggleSidebarFromButton();
+  click(window.sidebar().sectionButton(GetParam().section));
+  ASSERT_TRUE(runMainLoopUntil([&] { return searchField().get_mapped(); }));
+  searchField().grab_focus();
+
+  for (const char* typed : {"a", "l", "p"}) type(typed);
+  pressBackspace();
+  pressBackspace();
+  type("X");
+  EXPECT_EQ(searchField().get_text(), "aX");
+  EXPECT_EQ(searchField().get_position(), 2);
+  EXPECT_EQ(window.state().channelSearch.get(), "aX");
+
+  // Set from elsewhere, the field shows the new text and sends nothing back.
+  window.state().channelSearch.set("alp");
+  EXPECT_EQ(searchField().get_text(), "alp");
+  EXPECT_EQ(window.state().channelSearch.get(), "alp");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLists, MainWindowSearchFieldTest,
+                         ::testing::Values(SearchFieldCase{"network", PlayerSidebarSection::network},
+                                           SearchFieldCase{"localM3U", PlayerSidebarSection::localM3U}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+int naturalWidth(const Gtk::Widget& widget) {
+  int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;
+  widget.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, minimumBaseline, naturalBaseline);
+  return natural;
+}
+
+int minimumWidth(const Gtk::Widget& widget) {
+  int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;
+  widget.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, minimumBaseline, naturalBaseline);
+  return minimum;
+}
+
+// What a label may show of `full`: its start, cut at a character, at most a
+// thousand characters of it and the few words around them.
+void expectShownCut(const std::string& shown, const std::string& full, const char* what) {
+  EXPECT_LE(Text::characterCount(shown), 1020u) << what;
+  EXPECT_GE(Text::characterCount(shown), 100u) << what;
+  EXPECT_TRUE(Text::isValidUtf8(shown)) << what;
+  EXPECT_NE(full.find(shown.substr(0, shown.size() / 2)), std::string::npos) << what;
+}
+
+}  // namespace
+
+// A list can carry a megabyte of name and of category: the rows, menus,
+// tooltips, title and toast show the start of it, at a width of their own,
+// and the entry keeps all of it.
+TEST_F(MainWindowChannelListViewTest, AHugeNameAndCategoryShowCutAndLeaveTheWindowItsWidth) {
+  std::string hugeName = "Huge";
+  while (hugeName.size() < (1u << 20)) hugeName += "e\u0301\u00E9 ";
+  const std::string hugeCategory(1u << 20, 'c');
+  const PlaylistEntry huge{Uuid::random(), hugeName, *Url::parse("http://127.0.0.1:9/huge.m3u8"), std::nullopt,
+                           hugeCategory, "DE"};
+  window.state().toggleSidebarFromButton();
+  ASSERT_TRUE(runMainLoopUntil([&] { return window.sidebar().get_width() > 0; }));
+  const int width = window.get_width();
+
+  model.playlist.set(ImmutableList<PlaylistEntry>(std::vector<PlaylistEntry>{huge}));
+  ASSERT_TRUE(runMainLoopUntil([&] { return rowShowing(panel().list(), hugeName) != nullptr; }));
+  IPTVChannelRow* row = rowShowing(panel().list(), hugeName);
+  expectShownCut(row->content().nameLabel().get_text(), hugeName, "name");
+  expectShownCut(row->content().nameTooltip(), hugeName, "name tooltip");
+  expectShownCut(row->content().metadataLabel().get_text(), "Germany  \u00B7  " + hugeCategory, "metadata");
+  expectShownCut(row->content().metadataTooltip(), "Germany  \u00B7  " + hugeCategory, "metadata tooltip");
+  expectShownCut(row->playTooltip(), "Play " + hugeName, "play tooltip");
+  EXPECT_LT(naturalWidth(row->content().nameLabel()), 500);
+  EXPECT_LT(naturalWidth(row->content().metadataLabel()), 500);
+
+  panel().categoryMenu().popup();
+  ASSERT_EQ(panel().categoryMenu().items().size(), 3u);
+  expectShownCut(panel().categoryMenu().items()[2].title, hugeCategory, "menu item");
+  ASSERT_TRUE(runMainLoopUntil([&] { return panel().categoryMenu().shownItemButton(2) != nullptr; }));
+  EXPECT_LT(naturalWidth(*panel().categoryMenu().shownItemButton(2)), 500);
+  click(*panel().categoryMenu().shownItemButton(2));
+  EXPECT_EQ(window.state().selectedCategory.get(), std::optional<std::string>(hugeCategory));
+  expectShownCut(panel().categoryMenu().label().get_text(), hugeCategory, "menu label");
+
+  click(row->playButton());
+  ASSERT_TRUE(runMainLoopUntil([&] { return window.get_title().raw().starts_with("Huge"); }));
+  expectShownCut(window.titleSetter().titleLabel().get_text(), hugeName, "title");
+  expectShownCut(window.get_title(), hugeName, "window title");
+  click(row->saveButton());
+  ASSERT_EQ(store.entries->size(), 1u);
+  EXPECT_EQ(store.entries->front().name, Text::trimmedWhitespaceAndNewlines(hugeName)) << "the entry keeps it all";
+  expectShownCut(window.toastLabel().get_text(), "Saved to Local M3U: " + hugeName, "toast");
+  EXPECT_LT(naturalWidth(window.toastLabel()), 800);
+
+  click(window.sidebar().sectionButton(PlayerSidebarSection::localM3U));
+  LocalM3UListView& rows = window.sidebar().localM3UPanel().rows();
+  ASSERT_TRUE(runMainLoopUntil([&] { return !rows.boundRows().empty(); }));
+  LocalM3UChannelRow* saved = rows.boundRows().begin()->first;
+  expectShownCut(saved->content().nameLabel().get_text(), hugeName, "saved name");
+  expectShownCut(saved->playTooltip(), "Play " + hugeName, "saved play tooltip");
+  EXPECT_LT(naturalWidth(saved->content().nameLabel()), 500);
+  const auto alert = LocalM3UTexts::deleteAlertTexts(store.entries->front());
+  expectShownCut(alert.title, "Delete \"" + hugeName, "delete alert title");
+
+  EXPECT_LE(minimumWidth(window.content()), width) << "nothing asks the window to widen";
+  EXPECT_EQ(window.get_width(), width);
 }
