@@ -252,6 +252,30 @@ TEST_F(PlayerControlBarTest, TheButtonsAndTheVolumeDriveTheRealPlayer) {
   expectOnlyTheRecordingControlMayBeInsensitive();
 }
 
+// A clip's last picture starts a frame before its end, and its sound may
+// run a little past it; once the clip has played out, the elapsed time is
+// its whole length either way.
+TEST_F(PlayerControlBarTest, AClipPlayedToItsEndShowsItsWholeLengthAsElapsed) {
+  struct Case {
+    std::filesystem::path clip;
+    double seekTo;
+    const char* elapsed;
+  };
+  for (const Case& played : {Case{makeColourClip(recordings.path(), 3, 64, 48, "green"), 2, "00:03"},
+                             Case{clip, 28.5, "00:30"}}) {
+    SCOPED_TRACE(played.clip.filename().string());
+    model.play(fileUrl(played.clip), std::nullopt, LiveStream::no);
+    ASSERT_TRUE(runMainLoopUntil([&] { return *model.isPlaying && *model.duration > 0; }, playbackTimeout));
+    player.seek(played.seekTo);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !*model.isPlaying; }, playbackTimeout));
+    EXPECT_DOUBLE_EQ(*model.currentTime, *model.duration);
+    EXPECT_EQ(bar.elapsedLabel().get_text(), played.elapsed);
+    EXPECT_EQ(bar.remainingLabel().get_text(), "\u221200:00");
+    EXPECT_DOUBLE_EQ(bar.seekSlider().get_value(), bar.seekSlider().get_adjustment()->get_upper());
+    EXPECT_EQ(bar.playPauseButton().get_tooltip_text(), "Play");
+  }
+}
+
 // In a two-hour video a tick of the model moves the knob by a small part of
 // a pixel; the knob, and so the window, is redrawn only once it would move.
 TEST_F(PlayerControlBarTest, TheKnobMovesOnlyWhenItWouldMoveByHalfAPixel) {
