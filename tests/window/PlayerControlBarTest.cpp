@@ -28,6 +28,7 @@
 #include "support/TemporaryDirectory.h"
 #include "support/gtk/GtkTestEnvironment.h"
 #include "support/gtk/KeyControllers.h"
+#include "support/gtk/WidgetScreenshot.h"
 #include "window/PlayerControlBar.h"
 #include "window/PlayerKeyboardMonitor.h"
 
@@ -299,6 +300,35 @@ TEST_F(PlayerControlBarTest, TheSidebarSwitchShowsTheHostsFlagAndAsksTheHostToFl
   // Opened or closed by other means, the switch follows.
   host.sidebarShown().set(false);
   EXPECT_FALSE(bar.sidebarButton().has_css_class("selected"));
+}
+
+// The theme's buttons paint a gradient over any background colour: the bar's
+// buttons must show their own translucent plates, and the sidebar switch its
+// dark fill while the sidebar is shown.
+TEST_F(PlayerControlBarTest, TheButtonsDrawTheirOwnPlatesAndTheSidebarSwitchItsSelectedFill) {
+  struct Plate {
+    const char* name;
+    PlayerControlButton& button;
+    bool sidebarShown;
+    int alpha;  // of the plate's fill, out of 255
+    int lightness;  // its colour, out of 255
+  };
+  for (const Plate& plate : {Plate{"skip back", bar.skipBackButton(), false, 107, 255},
+                             Plate{"play", bar.playPauseButton(), false, 107, 255},
+                             Plate{"sidebar switch off", bar.sidebarButton(), false, 107, 255},
+                             Plate{"sidebar switch on", bar.sidebarButton(), true, 33, 0}}) {
+    SCOPED_TRACE(plate.name);
+    host.sidebarShown().set(plate.sidebarShown);
+    runMainLoopUntil([] { return false; }, 100ms);
+    const WidgetScreenshot shot(plate.button);
+    // Left of the symbol, clear of the outline along the edge.
+    const DrawnPixel pixel = shot.pixelAt(3, plate.button.get_height() / 2);
+    EXPECT_NEAR(pixel.alpha, plate.alpha, 4);
+    const int lightness = pixel.alpha > 0 ? pixel.red * 255 / pixel.alpha : -1;
+    EXPECT_NEAR(lightness, plate.lightness, 12);
+    EXPECT_NEAR(pixel.green, pixel.red, 2);
+    EXPECT_NEAR(pixel.blue, pixel.red, 2);
+  }
 }
 
 TEST_F(PlayerControlBarTest, TheDisplayModeMenuShowsTheCurrentModeAndHandsTheChoiceToTheHost) {

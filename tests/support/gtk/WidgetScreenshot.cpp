@@ -37,14 +37,16 @@ WidgetScreenshot::WidgetScreenshot(Gtk::Widget& widget) : width_(widget.get_widt
   gdk_texture_download(texture.get(), bytes_.data(), stride_);
 }
 
-Hue WidgetScreenshot::hueAt(int x, int y) const {
-  if (bytes_.empty() || x < 0 || y < 0 || x >= width_ || y >= height_) return Hue::other;
+DrawnPixel WidgetScreenshot::pixelAt(int x, int y) const {
+  if (bytes_.empty() || x < 0 || y < 0 || x >= width_ || y >= height_) return {};
   // Cairo's ARGB32 in memory on a little-endian machine: B, G, R, A.
   const guchar* pixel = &bytes_[static_cast<std::size_t>(y) * stride_ + static_cast<std::size_t>(x) * 4];
-  const int blue = pixel[0];
-  const int green = pixel[1];
-  const int red = pixel[2];
-  const int alpha = pixel[3];
+  return {pixel[2], pixel[1], pixel[0], pixel[3]};
+}
+
+Hue WidgetScreenshot::hueAt(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return Hue::other;
+  const auto [red, green, blue, alpha] = pixelAt(x, y);
   // A pixel nothing was drawn on is not black, whatever shows behind the window.
   if (alpha < 250) return Hue::other;
   const auto high = [](int value) { return value >= 150; };

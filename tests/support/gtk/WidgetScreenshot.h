@@ -10,12 +10,22 @@
 enum class Hue { black, red, green, blue, other };
 const char* hueName(Hue hue);
 
+// One pixel as drawn, its colour premultiplied by its alpha (0 to 255).
+struct DrawnPixel {
+  int red = 0;
+  int green = 0;
+  int blue = 0;
+  int alpha = 0;
+};
+
 // What a widget shows, drawn by its window's renderer and read back.
 class WidgetScreenshot {
 public:
   explicit WidgetScreenshot(Gtk::Widget& widget);
 
   Hue hueAt(int x, int y) const;
+  // Nothing drawn (all 0) outside the widget.
+  DrawnPixel pixelAt(int x, int y) const;
   // The share of the pixels of row `y` from `left` to `right` that show `hue`.
   double shareOfRow(Hue hue, int y, int left, int right) const;
 
