@@ -267,3 +267,37 @@ TEST_F(MainWindowTest, AskingForTheSavedLinksOpensTheSidebarOnThemInThisWindow) 
   ASSERT_TRUE(runMainLoopUntil([&] { return window.sidebarRevealer().get_child_revealed(); }));
   EXPECT_TRUE(window.is_visible());
 }
+
+// At the narrowest the window can be made, with the sidebar hidden and
+// shown, and a little wider, the control bar fits the player column with room
+// to seek.
+TEST_F(MainWindowTest, AtItsNarrowestTheWindowKeepsTheSeekSliderUsable) {
+  struct Case {
+    const char* name;
+    bool sidebar;
+    int askedContentWidth;
+    int contentWidth;
+  };
+  // Far below the minimum, the window comes out at its narrowest.
+  for (const Case& shown : {Case{"sidebar hidden", false, 200, 520}, Case{"sidebar hidden, wider", false, 535, 535},
+                            Case{"sidebar shown", true, 200, 780}}) {
+    SCOPED_TRACE(shown.name);
+    if (*window.state().showSidebar != shown.sidebar) window.state().toggleSidebarFromButton();
+    settle();
+    // GTK's window size counts the header bar and the frame too.
+    const int frame = window.get_surface()->get_width() - window.content().get_width();
+    window.set_default_size(shown.askedContentWidth + frame, 500);
+    runMainLoopUntil([&] {
+      return window.sidebarRevealer().get_child_revealed() == shown.sidebar &&
+             window.content().get_width() == shown.contentWidth;
+    }, 3s);
+    settle();
+    auto& bar = window.controlBar();
+    EXPECT_EQ(window.content().get_width(), shown.contentWidth);
+    // The sidebar and its 1 px divider lie beside the player column.
+    const int besideThePlayer = shown.sidebar ? MainWindow::sidebarWidth + 1 : 0;
+    EXPECT_EQ(window.playerColumn().get_width(), shown.contentWidth - besideThePlayer);
+    EXPECT_EQ(bar.get_width() + 2 * 8, window.playerColumn().get_width()) << "the bar fits the column";
+    EXPECT_GE(bar.seekSlider().get_width(), 100);
+  }
+}
