@@ -135,7 +135,8 @@ void PlayerSurface::refreshWebPlayer() {
     if (youtubePlayer_) {
       youtubePlayer_->update(*youtube);
     } else {
-      youtubePlayer_ = std::make_unique<YouTubePlayerView>(*youtube);
+      youtubePlayer_ = std::make_unique<YouTubePlayerView>(
+          *youtube, [this](bool playing) { model_.webPagePlayingChanged(playing); });
       showWebView(youtubePlayer_->webView());
     }
   } else if (okVideo) {

@@ -38,9 +38,20 @@ iframe { width: 100%; height: 100%; border: 0; }
 <body>
 <div id="player"></div>
 <script src=")html") +
-         iframeAPIScriptAddress() + R"html("></script>
+         iframeAPIScriptAddress() +
+         R"html(" onerror="if (window.nuvReport) nuvReport(false); else window.nuvAPIFailed = true;"></script>
 <script>
 var player;
+function nuvReport(playing) {
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  if (handlers && handlers.)html" +
+         YouTubePlayerView::playingChannel + R"html() {
+    handlers.)html" +
+         YouTubePlayerView::playingChannel + R"html(.postMessage(playing);
+  }
+}
+// A script that failed to load reports before the page's own runs.
+if (window.nuvAPIFailed) nuvReport(false);
 function onYouTubeIframeAPIReady() {
   var playerVars = {
     autoplay: 1,
@@ -69,7 +80,14 @@ constexpr const char* pageTail = R"html(;
     height: '100%',
     playerVars: playerVars,
     events: {
-      onReady: function (event) { event.target.playVideo(); }
+      onReady: function (event) { event.target.playVideo(); },
+      // Playing or buffering to play; paused, ended or cued. Unstarted says
+      // nothing yet.
+      onStateChange: function (event) {
+        if (event.data === 1 || event.data === 3) nuvReport(true);
+        if (event.data === 0 || event.data === 2 || event.data === 5) nuvReport(false);
+      },
+      onError: function () { nuvReport(false); }
     }
   };
   if (videoID) {
@@ -78,7 +96,10 @@ constexpr const char* pageTail = R"html(;
   player = new YT.Player('player', options);
 }
 function nuvToggle() {
-  if (!player || typeof player.getPlayerState !== 'function') return;
+  if (!player || typeof player.getPlayerState !== 'function') {
+    nuvReport(false);
+    return;
+  }
   if (player.getPlayerState() === YT.PlayerState.PLAYING) {
     player.pauseVideo();
   } else {
@@ -109,7 +130,9 @@ function nuvSetMuted(muted) {
 
 }  // namespace
 
-YouTubePlayerView::YouTubePlayerView(const YouTubeContent& content) : webView_(std::make_unique<YouTubeHostingView>()) {
+YouTubePlayerView::YouTubePlayerView(const YouTubeContent& content, std::function<void(bool)> playingChanged)
+    : webView_(std::make_unique<YouTubeHostingView>()) {
+  if (playingChanged) webView_->onBooleanMessage(playingChannel, std::move(playingChanged));
   registerView();
   load(content);
 }

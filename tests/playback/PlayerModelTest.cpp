@@ -468,3 +468,18 @@ TEST_F(PlayerModelTest, ImportAndOpenFileUseThePanels) {
   EXPECT_EQ(model.title.get(), "My Clip.mp4");
   EXPECT_FALSE(model.isLiveStream.get());
 }
+
+// What a page says of its player sets the play state while a page is the
+// source, and is not heard once a native item plays.
+TEST_F(PlayerModelTest, AWebPageSaysWhetherItPlaysOnlyWhileItIsTheSource) {
+  model.openRemote("https://www.youtube.com/watch?v=abc", std::nullopt);
+  ASSERT_TRUE(model.isPlaying.get());
+  model.webPagePlayingChanged(false);
+  EXPECT_FALSE(model.isPlaying.get());
+  model.webPagePlayingChanged(true);
+  EXPECT_TRUE(model.isPlaying.get());
+
+  model.stop();
+  model.webPagePlayingChanged(true);
+  EXPECT_FALSE(model.isPlaying.get()) << "a page gone says nothing";
+}

@@ -21,7 +21,9 @@
 #include "support/MainLoop.h"
 #include "support/ScriptedFileChooser.h"
 #include "support/TemporaryDirectory.h"
+#include "support/TestHttpServer.h"
 #include "support/gtk/GtkTestEnvironment.h"
+#include "surface/YouTubePlayerView.h"
 #include "window/MainWindow.h"
 #include "window/PlayerKeyboardMonitor.h"
 
@@ -300,4 +302,22 @@ TEST_F(MainWindowTest, AtItsNarrowestTheWindowKeepsTheSeekSliderUsable) {
     EXPECT_EQ(bar.get_width() + 2 * 8, window.playerColumn().get_width()) << "the bar fits the column";
     EXPECT_GE(bar.seekSlider().get_width(), 100);
   }
+}
+
+// The YouTube page is taken to play once it opens; when its player cannot be
+// loaded, the play button goes back to Play.
+TEST_F(MainWindowTest, AYouTubePageThatCannotLoadItsPlayerLeavesThePlayButtonAtPlay) {
+  TestHttpServer server;
+  YouTubePlayerView::setIFrameAPIScriptAddressForTesting(server.url("/no_such_api").absoluteString());
+  YouTubePlayerView::setPageOriginForTesting("http://127.0.0.1:" + std::to_string(server.port()));
+  model.openRemote("https://www.youtube.com/watch?v=abcdefghijk", std::nullopt);
+  ASSERT_TRUE(model.youtubeContent.get().has_value());
+  auto& playPause = window.controlBar().playPauseButton();
+  EXPECT_TRUE(runMainLoopUntil([&] { return playPause.get_tooltip_text() == "Play"; }, 10s));
+  EXPECT_FALSE(*model.isPlaying);
+  EXPECT_EQ(playPause.iconName(), "media-playback-start-symbolic");
+  model.stop();
+  EXPECT_TRUE(runMainLoopUntil([&] { return window.playerSurface().webView() == nullptr; }));
+  YouTubePlayerView::setIFrameAPIScriptAddressForTesting(std::nullopt);
+  YouTubePlayerView::setPageOriginForTesting(std::nullopt);
 }
