@@ -45,7 +45,7 @@ public:
   static constexpr int leastGap = 3;
   // 100 px of track inside the slider's padding.
   static constexpr int leastSeekSliderWidth = 108;
-  static constexpr int leastVolumeSliderWidth = 56;
+  static constexpr int leastVolumeSliderWidth = 50;
 
   PlayerControlBar(PlayerModel& model, MediaPlayer& player, PlayerControlBarHost& host,
                    PlayerRecordingController& recorder);

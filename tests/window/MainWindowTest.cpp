@@ -271,20 +271,25 @@ TEST_F(MainWindowTest, AskingForTheSavedLinksOpensTheSidebarOnThemInThisWindow) 
 }
 
 // At the narrowest the window can be made, with the sidebar hidden and
-// shown, and a little wider, the control bar fits the player column with room
-// to seek.
+// shown, a little wider, and with the wide times of a long video, the control
+// bar fits the player column with room to seek.
 TEST_F(MainWindowTest, AtItsNarrowestTheWindowKeepsTheSeekSliderUsable) {
   struct Case {
     const char* name;
     bool sidebar;
     int askedContentWidth;
     int contentWidth;
+    double elapsed = 0;
+    double duration = 0;
   };
   // Far below the minimum, the window comes out at its narrowest.
   for (const Case& shown : {Case{"sidebar hidden", false, 200, 520}, Case{"sidebar hidden, wider", false, 535, 535},
-                            Case{"sidebar shown", true, 200, 780}}) {
+                            Case{"sidebar shown", true, 200, 780},
+                            Case{"100:00 and \u2212999:59", false, 200, 520, 6000, 65999}}) {
     SCOPED_TRACE(shown.name);
     if (*window.state().showSidebar != shown.sidebar) window.state().toggleSidebarFromButton();
+    model.duration.set(shown.duration);
+    model.currentTime.set(shown.elapsed);
     settle();
     // GTK's window size counts the header bar and the frame too.
     const int frame = window.get_surface()->get_width() - window.content().get_width();
