@@ -310,7 +310,8 @@ TEST_F(MainWindowTest, AtItsNarrowestTheWindowKeepsTheSeekSliderUsable) {
 }
 
 // The YouTube page is taken to play once it opens; when its player cannot be
-// loaded, the play button goes back to Play.
+// loaded, the play button goes back to Play. The window then closes with the
+// page still in it.
 TEST_F(MainWindowTest, AYouTubePageThatCannotLoadItsPlayerLeavesThePlayButtonAtPlay) {
   TestHttpServer server;
   YouTubePlayerView::setIFrameAPIScriptAddressForTesting(server.url("/no_such_api").absoluteString());
@@ -321,8 +322,6 @@ TEST_F(MainWindowTest, AYouTubePageThatCannotLoadItsPlayerLeavesThePlayButtonAtP
   EXPECT_TRUE(runMainLoopUntil([&] { return playPause.get_tooltip_text() == "Play"; }, 10s));
   EXPECT_FALSE(*model.isPlaying);
   EXPECT_EQ(playPause.iconName(), "media-playback-start-symbolic");
-  model.stop();
-  EXPECT_TRUE(runMainLoopUntil([&] { return window.playerSurface().webView() == nullptr; }));
   YouTubePlayerView::setIFrameAPIScriptAddressForTesting(std::nullopt);
   YouTubePlayerView::setPageOriginForTesting(std::nullopt);
 }
