@@ -524,7 +524,11 @@ MediaPlayer::TimeControlStatus MpvMediaPlayer::timeControlStatus() const {
 }
 
 double MpvMediaPlayer::currentTime() const {
-  return hasItem_ && !failed_ && fileLoaded_ ? timePosition_ : 0;
+  if (!hasItem_ || failed_ || !fileLoaded_) return 0;
+  // mpv stops at the start of the last picture, or where the sound ran out:
+  // an item played out stands at its end.
+  if (ended() && duration() > 0) return duration();
+  return timePosition_;
 }
 
 double MpvMediaPlayer::duration() const {

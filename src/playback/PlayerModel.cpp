@@ -258,6 +258,11 @@ void PlayerModel::showWebContent(std::optional<YouTubeContent> youtube, std::opt
   isPlaying.set(true);
 }
 
+void PlayerModel::webPagePlayingChanged(bool playing) {
+  if (!youtubeContent.get() && !okVideoContent.get()) return;
+  isPlaying.set(playing);
+}
+
 void PlayerModel::openWebContent(std::optional<YouTubeContent> youtube, std::optional<OKVideoContent> okVideo,
                                  const std::string& displayTitle) {
   const Uuid load = Uuid::random();

@@ -72,6 +72,9 @@ public:
 
   // The embedded players, once their views exist; absent ones do nothing.
   void setWebPlayerRegistries(WebPlayerRegistry* youtube, WebPlayerRegistry* okVideo);
+  // What an embedded page says of its player: whether it plays. Heard only
+  // while a page is the source.
+  void webPagePlayingChanged(bool playing);
 
   // ---- transport ----
   void play(const Url& url, const std::optional<std::string>& displayName, LiveStream isLiveStream);

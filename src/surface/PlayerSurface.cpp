@@ -69,8 +69,14 @@ PlayerSurface::PlayerSurface(PlayerModel& model, MediaPlayer& player, MpvVideoAr
 }
 
 PlayerSurface::~PlayerSurface() {
-  dropYouTubePlayer();
-  dropOKVideoPlayer();
+  // Taken down with its window, the surface may have lost the web slot
+  // already: the players' views leave whatever parent they still have.
+  for (auto* view : {youtubePlayer_ ? &youtubePlayer_->webView() : nullptr,
+                     okVideoPlayer_ ? &okVideoPlayer_->webView() : nullptr}) {
+    if (view && view->get_parent()) view->unparent();
+  }
+  youtubePlayer_.reset();
+  okVideoPlayer_.reset();
 }
 
 YouTubeHostingView* PlayerSurface::webView() {
@@ -136,7 +142,8 @@ void PlayerSurface::refreshWebPlayer() {
     if (youtubePlayer_) {
       youtubePlayer_->update(*youtube);
     } else {
-      youtubePlayer_ = std::make_unique<YouTubePlayerView>(*youtube);
+      youtubePlayer_ = std::make_unique<YouTubePlayerView>(
+          *youtube, [this](bool playing) { model_.webPagePlayingChanged(playing); });
       showWebView(youtubePlayer_->webView());
     }
   } else if (okVideo) {

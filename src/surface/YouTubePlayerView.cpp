@@ -45,7 +45,9 @@ const std::string& pageTemplate() {
 
 }  // namespace
 
-YouTubePlayerView::YouTubePlayerView(const YouTubeContent& content) : webView_(std::make_unique<YouTubeHostingView>()) {
+YouTubePlayerView::YouTubePlayerView(const YouTubeContent& content, std::function<void(bool)> playingChanged)
+    : webView_(std::make_unique<YouTubeHostingView>()) {
+  if (playingChanged) webView_->onBooleanMessage(playingChannel, std::move(playingChanged));
   registerView();
   load(content);
 }
@@ -75,6 +77,7 @@ void YouTubePlayerView::load(const YouTubeContent& content) {
 std::string YouTubePlayerView::pageHTML(const YouTubeContent& content) {
   return fillTemplate(pageTemplate(), {{"IFRAME_API_ADDRESS", iframeAPIScriptAddress()},
                                        {"PAGE_ORIGIN", pageOrigin()},
+                                       {"PLAYING_CHANNEL", playingChannel},
                                        {"VIDEO_ID", javascriptString(content.videoID)},
                                        {"PLAYLIST_ID", javascriptString(content.playlistID)}});
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,7 +19,13 @@ public:
   // "/") and the player's origin parameter.
   static constexpr const char* webOrigin = "https://player.velmora.app";
 
-  explicit YouTubePlayerView(const YouTubeContent& content);
+  // The page's message channel for whether its player plays.
+  static constexpr const char* playingChannel = "velmoraPlaying";
+
+  // `playingChanged` hears whether the page's player plays each time that
+  // changes, and false when the player cannot be made or cannot play the
+  // content.
+  explicit YouTubePlayerView(const YouTubeContent& content, std::function<void(bool)> playingChanged = {});
   ~YouTubePlayerView();
   YouTubePlayerView(const YouTubePlayerView&) = delete;
   YouTubePlayerView& operator=(const YouTubePlayerView&) = delete;

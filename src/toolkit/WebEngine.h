@@ -45,6 +45,10 @@ public:
   // View is gone; it must check for itself whether its receiver still exists.
   virtual void evaluateScript(const std::string& script, ScriptCompletion completion) = 0;
   virtual bool allowsPageFullScreen() const = 0;
+  // Each true or false the page posts to window.webkit.messageHandlers[name]
+  // reaches `handler` on the main loop, while the View exists; anything else
+  // posted there is dropped. One handler per name.
+  virtual void onBooleanMessage(const std::string& name, std::function<void(bool)> handler) = 0;
 };
 
 // The module's one entry point, named `createViewSymbol`. `onLoad` runs on

@@ -69,6 +69,10 @@ void WebViewHolder::evaluateScript(const std::string& script, ScriptCompletion c
 
 bool WebViewHolder::allowsPageFullScreen() const { return view_ && view_->allowsPageFullScreen(); }
 
+void WebViewHolder::onBooleanMessage(const std::string& name, std::function<void(bool)> handler) {
+  if (view_) view_->onBooleanMessage(name, std::move(handler));
+}
+
 void WebViewHolder::loadChanged(WebEngine::LoadEvent event) {
   switch (event) {
     case WebEngine::LoadEvent::started:

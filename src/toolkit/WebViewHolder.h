@@ -68,6 +68,10 @@ public:
 
   // Whether the page may take the window full screen by itself.
   bool allowsPageFullScreen() const;
+  // Each true or false the page posts to window.webkit.messageHandlers[name]
+  // reaches `handler` on the main loop while the holder exists; anything else
+  // is dropped. Set it before the page loads.
+  void onBooleanMessage(const std::string& name, std::function<void(bool)> handler);
   // Loads finished (successfully or not) so far.
   int finishedLoadCount() const { return finishedLoadCount_; }
   // Emitted on the main loop after each finished load, once the count is up.

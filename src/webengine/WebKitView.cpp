@@ -1,4 +1,6 @@
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <webkit/webkit.h>
 
@@ -48,6 +50,11 @@ public:
   }
 
   ~WebKitView() override {
+    auto* manager = webkit_web_view_get_user_content_manager(webView_.get());
+    for (const auto& channel : messageChannels_) {
+      g_signal_handler_disconnect(manager, channel->signalHandler);
+      webkit_user_content_manager_unregister_script_message_handler(manager, channel->name.c_str(), nullptr);
+    }
     g_signal_handler_disconnect(webView_.get(), loadChangedHandler_);
     webkit_web_view_stop_loading(webView_.get());
   }
@@ -89,7 +96,30 @@ public:
     return webkit_settings_get_enable_fullscreen(webkit_web_view_get_settings(webView_.get()));
   }
 
+  void onBooleanMessage(const std::string& name, std::function<void(bool)> handler) override {
+    auto* manager = webkit_web_view_get_user_content_manager(webView_.get());
+    if (!webkit_user_content_manager_register_script_message_handler(manager, name.c_str(), nullptr)) return;
+    auto channel = std::make_unique<MessageChannel>(MessageChannel{name, std::move(handler), 0});
+    const std::string signal = "script-message-received::" + name;
+    channel->signalHandler =
+        g_signal_connect(manager, signal.c_str(), G_CALLBACK(&WebKitView::onMessage), channel.get());
+    messageChannels_.push_back(std::move(channel));
+  }
+
 private:
+  struct MessageChannel {
+    std::string name;
+    std::function<void(bool)> handler;
+    unsigned long signalHandler;
+  };
+
+  // The page is not trusted: only a plain boolean is passed on.
+  static void onMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+    if (!value || !jsc_value_is_boolean(value)) return;
+    const auto* channel = static_cast<MessageChannel*>(data);
+    if (channel->handler) channel->handler(jsc_value_to_boolean(value) != FALSE);
+  }
+
   static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
     auto* self = static_cast<WebKitView*>(data);
     switch (event) {
@@ -103,6 +133,7 @@ private:
   ObjectOwner<WebKitWebView> webView_;
   unsigned long loadChangedHandler_ = 0;
   std::function<void(WebEngine::LoadEvent)> onLoad_;
+  std::vector<std::unique_ptr<MessageChannel>> messageChannels_;
 };
 
 }  // namespace

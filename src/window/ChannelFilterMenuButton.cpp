@@ -72,6 +72,7 @@ ChannelFilterMenuButton::ChannelFilterMenuButton(FilterMenuSymbol symbol, Items 
   set_hexpand(true);
   set_always_show_arrow(false);
   symbol_.set_from_icon_name(iconNameFor(symbol));
+  symbol_.add_css_class("velmora-filter-menu-symbol");
   label_.set_use_markup(false);
   label_.set_use_underline(false);
   ShownText::limitWidth(label_);

@@ -58,8 +58,9 @@ listview.velmora-channel-list > row { padding: 0 0 7px 0; background: none; }
 .velmora-local-row:hover .velmora-channel-delete { background-color: alpha(@velmora_error, 0.14); }
 
 .velmora-channel-header { font-size: 0.675rem; font-weight: bold; color: alpha(currentColor, 0.7); }
-.velmora-filter-menu > button { font-size: 0.825rem; min-height: 26px; padding: 0 8px; border-radius: 6px;
-  background-color: @velmora_control_bg; border: 0.7px solid alpha(currentColor, 0.14); }
+.velmora-filter-menu > button { font-size: 0.75rem; min-height: 26px; padding: 0 8px; border-radius: 6px;
+  background-image: none; background-color: @velmora_control_bg; border: 0.7px solid alpha(currentColor, 0.14); }
+.velmora-filter-menu-symbol { -gtk-icon-size: 11px; }
 .velmora-filter-menu-chevron { -gtk-icon-size: 9px; }
 .velmora-filter-menu-item { padding: 4px 8px; }
 )css";

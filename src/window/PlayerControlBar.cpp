@@ -23,7 +23,7 @@ void setQuietly(Gtk::Scale& slider, sigc::connection& moved, double value) {
 
 PlayerControlBar::PlayerControlBar(PlayerModel& model, MediaPlayer& player, PlayerControlBarHost& host,
                                    PlayerRecordingController& recorder)
-    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 7),
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL),
       model_(model),
       player_(player),
       host_(host),
@@ -38,9 +38,11 @@ PlayerControlBar::PlayerControlBar(PlayerModel& model, MediaPlayer& player, Play
       volumeSlider_(Gtk::Orientation::HORIZONTAL),
       recordingButton_(recorder),
       portraitModeMenu_(host),
-      fullScreen_("view-fullscreen-symbolic", ControlProminence::regular, "Enter full screen") {
+      fullScreen_("view-fullscreen-symbolic", ControlProminence::regular, "Enter full screen"),
+      layout_(ControlBarLayoutManager::create({leastGap, gap})) {
   add_css_class("velmora-control-bar");
   set_size_request(-1, height);
+  set_layout_manager(layout_);
 
   separator_.add_css_class("velmora-control-separator");
   separator_.set_size_request(-1, 22);
@@ -53,15 +55,18 @@ PlayerControlBar::PlayerControlBar(PlayerModel& model, MediaPlayer& player, Play
     label->set_xalign(0.5);
     label->set_valign(Gtk::Align::CENTER);
   }
-  elapsed_.set_size_request(44, -1);
-  remaining_.set_size_request(52, -1);
+  // Narrower than these when the bar is, down to their text.
+  layout_->preferWidth(elapsed_, 44);
+  layout_->preferWidth(remaining_, 52);
 
   setUpSlider(seekSlider_);
   seekSlider_.set_hexpand(true);
+  seekSlider_.set_size_request(leastSeekSliderWidth, -1);
   setAccessibleName(seekSlider_, "Seek");
   seekSlider_.set_range(0, 1);
   setUpSlider(volumeSlider_);
-  volumeSlider_.set_size_request(78, -1);
+  volumeSlider_.set_size_request(leastVolumeSliderWidth, -1);
+  layout_->preferWidth(volumeSlider_, 78);
   setAccessibleName(volumeSlider_, "Volume");
   volumeSlider_.set_range(0, 1);
 

@@ -12,6 +12,7 @@
 #include "playback/PlayerModel.h"
 #include "playback/SeekSliderState.h"
 #include "recording/PlayerRecordingController.h"
+#include "window/ControlBarLayoutManager.h"
 #include "window/PlayerControlBarHost.h"
 #include "window/PlayerControlButton.h"
 #include "window/PortraitModeMenu.h"
@@ -24,6 +25,11 @@
 // published state and calls the model's transport; the seek slider alone
 // seeks the native player directly, exactly, once at the end of each drag.
 //
+// Given room, the items are 7 px apart and the times and the volume slider at
+// their full widths; in a narrow window the gaps, the times and the volume
+// slider give way together, so that the seek slider keeps a usable track
+// down to the narrowest player column.
+//
 // Each bar keeps its own seek state, so the bar under the video and the one
 // over a full-screen picture never disturb each other. No control but the
 // recording one is ever insensitive. Buttons never take the keyboard focus on
@@ -35,6 +41,11 @@
 class PlayerControlBar final : public Gtk::Box {
 public:
   static constexpr int height = 34;
+  static constexpr int gap = 7;
+  static constexpr int leastGap = 3;
+  // 100 px of track inside the slider's padding.
+  static constexpr int leastSeekSliderWidth = 108;
+  static constexpr int leastVolumeSliderWidth = 50;
 
   PlayerControlBar(PlayerModel& model, MediaPlayer& player, PlayerControlBarHost& host,
                    PlayerRecordingController& recorder);
@@ -82,6 +93,8 @@ private:
   RecordingButton recordingButton_;
   PortraitModeMenu portraitModeMenu_;
   PlayerControlButton fullScreen_;
+  // In place of the box's own layout, whose spacing the bar does not use.
+  Glib::RefPtr<ControlBarLayoutManager> layout_;
 
   SeekSliderState seekState_;
   // Blocked while the bar moves a slider to the model's value, so that only

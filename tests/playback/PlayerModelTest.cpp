@@ -518,3 +518,18 @@ TEST_F(PlayerModelTest, AChosenFileStillBeingLookedAtGivesWayToAStop) {
   EXPECT_EQ(model.title.get(), "real.mp4");
   EXPECT_TRUE(model.isPlaying.get());
 }
+
+// What a page says of its player sets the play state while a page is the
+// source, and is not heard once a native item plays.
+TEST_F(PlayerModelTest, AWebPageSaysWhetherItPlaysOnlyWhileItIsTheSource) {
+  model.openRemote("https://www.youtube.com/watch?v=abc", std::nullopt);
+  ASSERT_TRUE(model.isPlaying.get());
+  model.webPagePlayingChanged(false);
+  EXPECT_FALSE(model.isPlaying.get());
+  model.webPagePlayingChanged(true);
+  EXPECT_TRUE(model.isPlaying.get());
+
+  model.stop();
+  model.webPagePlayingChanged(true);
+  EXPECT_FALSE(model.isPlaying.get()) << "a page gone says nothing";
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/window.h>
@@ -30,8 +32,12 @@ window.YT = {
     stub.created.push({ element: element, options: options });
     function note(call) { stub.calls.push(call); }
     this.getPlayerState = function () { return state; };
-    this.playVideo = function () { note('playVideo'); state = 1; };
-    this.pauseVideo = function () { note('pauseVideo'); state = 2; };
+    function enter(newState) {
+      state = newState;
+      if (options.events.onStateChange) options.events.onStateChange({ target: self, data: state });
+    }
+    this.playVideo = function () { note('playVideo'); enter(1); };
+    this.pauseVideo = function () { note('pauseVideo'); enter(2); };
     this.getCurrentTime = function () { return time; };
     this.seekTo = function (seconds, allowSeekAhead) { note('seekTo ' + seconds + ' ' + allowSeekAhead); time = seconds; };
     this.setVolume = function (volume) { note('setVolume ' + volume); };
@@ -41,6 +47,17 @@ window.YT = {
   }
 };
 // As the real API does, the ready callback comes after the page has defined it.
+setTimeout(function () { onYouTubeIframeAPIReady(); }, 0);
+)js";
+
+// A player that cannot play what it was given: it reports an error once made.
+constexpr const char* refusingPlayerAPI = R"js(
+window.YT = {
+  PlayerState: { UNSTARTED: -1, ENDED: 0, PLAYING: 1, PAUSED: 2 },
+  Player: function (element, options) {
+    setTimeout(function () { options.events.onError({ target: this, data: 150 }); }, 0);
+  }
+};
 setTimeout(function () { onYouTubeIframeAPIReady(); }, 0);
 )js";
 
@@ -66,8 +83,9 @@ protected:
 
   std::string origin() const { return "http://127.0.0.1:" + std::to_string(server.port()); }
 
-  std::unique_ptr<YouTubePlayerView> show(const YouTubeContent& shown) {
-    auto view = std::make_unique<YouTubePlayerView>(shown);
+  std::unique_ptr<YouTubePlayerView> show(const YouTubeContent& shown,
+                                          std::function<void(bool)> playingChanged = {}) {
+    auto view = std::make_unique<YouTubePlayerView>(shown, std::move(playingChanged));
     window.set_child(view->webView());
     return view;
   }
@@ -256,4 +274,29 @@ TEST_F(YouTubePlayerViewTest, TearingDownAnOlderViewLeavesTheNewerOneRegistered)
   EXPECT_EQ(YouTubePlayerRegistry::shared().webView(), nullptr);
   EXPECT_EQ(PlayerSurfaceRegistry::shared().surface(), nullptr);
   drainMainLoop();
+}
+
+TEST_F(YouTubePlayerViewTest, ThePageSaysWhetherItsPlayerPlays) {
+  std::vector<bool> heard;
+  auto view = show(content("abc", std::nullopt), [&](bool playing) { heard.push_back(playing); });
+  ASSERT_TRUE(runMainLoopUntil([&] { return heard == std::vector<bool>{true}; }, 10s)) << "started when ready";
+  YouTubePlayerRegistry::shared().togglePlayback();
+  ASSERT_TRUE(runMainLoopUntil([&] { return heard == std::vector<bool>{true, false}; }, 10s));
+  YouTubePlayerRegistry::shared().togglePlayback();
+  EXPECT_TRUE(runMainLoopUntil([&] { return heard == std::vector<bool>{true, false, true}; }, 10s));
+}
+
+TEST_F(YouTubePlayerViewTest, APageThatCannotPlaySaysSoAndKeepsSaying) {
+  server.serve("/refusing_api", {200, refusingPlayerAPI, "text/javascript"});
+  for (const char* api : {"/no_such_api", "/refusing_api"}) {
+    SCOPED_TRACE(api);
+    YouTubePlayerView::setIFrameAPIScriptAddressForTesting(server.url(api).absoluteString());
+    std::vector<bool> heard;
+    auto view = show(content("abc", std::nullopt), [&](bool playing) { heard.push_back(playing); });
+    ASSERT_TRUE(runMainLoopUntil([&] { return heard == std::vector<bool>{false}; }, 10s));
+    // Asked to play, a page without a player still plays nothing.
+    YouTubePlayerRegistry::shared().togglePlayback();
+    EXPECT_TRUE(runMainLoopUntil([&] { return heard == std::vector<bool>{false, false}; }, 10s));
+    window.unset_child();
+  }
 }

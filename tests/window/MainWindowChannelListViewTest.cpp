@@ -319,3 +319,27 @@ TEST_F(MainWindowChannelListViewTest, AHugeNameAndCategoryShowCutAndLeaveTheWind
   EXPECT_LE(minimumWidth(window.content()), width) << "nothing asks the window to widen";
   EXPECT_EQ(window.get_width(), width);
 }
+
+// In the sidebar's own width the two filter menus share one row; their
+// labels still read in full.
+TEST_F(MainWindowChannelListViewTest, TheFilterMenusReadInFullAtTheSidebarsWidth) {
+  server.serve("/short.m3u", {.body = "#EXTM3U\n#EXTINF:-1 tvg-country=\"DE\" group-title=\"Kids\",One\n" +
+                                          server.url("/one.m3u8").absoluteString() + "\n",
+                              .contentType = "audio/x-mpegurl"});
+  window.state().toggleSidebarFromButton();
+  NetworkPanelView& network = window.sidebar().networkPanel();
+  network.addressField().set_text(server.url("/short.m3u").absoluteString());
+  network.addressField().activate();
+  ASSERT_TRUE(runMainLoopUntil([&] { return panel().list().positions().count() == 1; }, 30s));
+  ASSERT_TRUE(runMainLoopUntil([&] { return window.sidebarRevealer().get_child_revealed(); }));
+  runMainLoopUntil([] { return false; }, 300ms);
+  ASSERT_EQ(window.sidebarColumn().get_width(), MainWindow::sidebarWidth);
+
+  for (auto* menu : {&panel().countryMenu(), &panel().categoryMenu()}) {
+    const Gtk::Label& label = menu->label();
+    SCOPED_TRACE(label.get_text().raw());
+    EXPECT_GT(label.get_width(), 0);
+    EXPECT_FALSE(const_cast<Gtk::Label&>(label).get_layout()->is_ellipsized())
+        << "the label is " << label.get_width() << " px wide";
+  }
+}

@@ -21,8 +21,10 @@
 #include "support/MainLoop.h"
 #include "support/ScriptedFileChooser.h"
 #include "support/TemporaryDirectory.h"
+#include "support/TestHttpServer.h"
 #include "support/gtk/GtkTestEnvironment.h"
 #include "support/gtk/KeyControllers.h"
+#include "surface/YouTubePlayerView.h"
 #include "window/MainWindow.h"
 #include "window/PlayerKeyboardMonitor.h"
 
@@ -310,4 +312,60 @@ TEST_F(MainWindowTest, AskingForTheSavedLinksOpensTheSidebarOnThemInThisWindow) 
   EXPECT_EQ(window.sidebarRevealer().get_transition_duration(), 180u);
   ASSERT_TRUE(runMainLoopUntil([&] { return window.sidebarRevealer().get_child_revealed(); }));
   EXPECT_TRUE(window.is_visible());
+}
+
+// At the narrowest the window can be made, with the sidebar hidden and
+// shown, a little wider, and with the wide times of a long video, the control
+// bar fits the player column with room to seek.
+TEST_F(MainWindowTest, AtItsNarrowestTheWindowKeepsTheSeekSliderUsable) {
+  struct Case {
+    const char* name;
+    bool sidebar;
+    int askedContentWidth;
+    int contentWidth;
+    double elapsed = 0;
+    double duration = 0;
+  };
+  // Far below the minimum, the window comes out at its narrowest.
+  for (const Case& shown : {Case{"sidebar hidden", false, 200, 520}, Case{"sidebar hidden, wider", false, 535, 535},
+                            Case{"sidebar shown", true, 200, 780},
+                            Case{"100:00 and \u2212999:59", false, 200, 520, 6000, 65999}}) {
+    SCOPED_TRACE(shown.name);
+    if (*window.state().showSidebar != shown.sidebar) window.state().toggleSidebarFromButton();
+    model.duration.set(shown.duration);
+    model.currentTime.set(shown.elapsed);
+    settle();
+    // GTK's window size counts the header bar and the frame too.
+    const int frame = window.get_surface()->get_width() - window.content().get_width();
+    window.set_default_size(shown.askedContentWidth + frame, 500);
+    runMainLoopUntil([&] {
+      return window.sidebarRevealer().get_child_revealed() == shown.sidebar &&
+             window.content().get_width() == shown.contentWidth;
+    }, 3s);
+    settle();
+    auto& bar = window.controlBar();
+    EXPECT_EQ(window.content().get_width(), shown.contentWidth);
+    // The sidebar and its 1 px divider lie beside the player column.
+    const int besideThePlayer = shown.sidebar ? MainWindow::sidebarWidth + 1 : 0;
+    EXPECT_EQ(window.playerColumn().get_width(), shown.contentWidth - besideThePlayer);
+    EXPECT_EQ(bar.get_width() + 2 * 8, window.playerColumn().get_width()) << "the bar fits the column";
+    EXPECT_GE(bar.seekSlider().get_width(), 100);
+  }
+}
+
+// The YouTube page is taken to play once it opens; when its player cannot be
+// loaded, the play button goes back to Play. The window then closes with the
+// page still in it.
+TEST_F(MainWindowTest, AYouTubePageThatCannotLoadItsPlayerLeavesThePlayButtonAtPlay) {
+  TestHttpServer server;
+  YouTubePlayerView::setIFrameAPIScriptAddressForTesting(server.url("/no_such_api").absoluteString());
+  YouTubePlayerView::setPageOriginForTesting("http://127.0.0.1:" + std::to_string(server.port()));
+  model.openRemote("https://www.youtube.com/watch?v=abcdefghijk", std::nullopt);
+  ASSERT_TRUE(model.youtubeContent.get().has_value());
+  auto& playPause = window.controlBar().playPauseButton();
+  EXPECT_TRUE(runMainLoopUntil([&] { return playPause.get_tooltip_text() == "Play"; }, 10s));
+  EXPECT_FALSE(*model.isPlaying);
+  EXPECT_EQ(playPause.iconName(), "media-playback-start-symbolic");
+  YouTubePlayerView::setIFrameAPIScriptAddressForTesting(std::nullopt);
+  YouTubePlayerView::setPageOriginForTesting(std::nullopt);
 }

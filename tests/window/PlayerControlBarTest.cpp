@@ -28,6 +28,7 @@
 #include "support/TemporaryDirectory.h"
 #include "support/gtk/GtkTestEnvironment.h"
 #include "support/gtk/KeyControllers.h"
+#include "support/gtk/WidgetScreenshot.h"
 #include "window/PlayerControlBar.h"
 #include "window/PlayerKeyboardMonitor.h"
 
@@ -252,6 +253,30 @@ TEST_F(PlayerControlBarTest, TheButtonsAndTheVolumeDriveTheRealPlayer) {
   expectOnlyTheRecordingControlMayBeInsensitive();
 }
 
+// A clip's last picture starts a frame before its end, and its sound may
+// run a little past it; once the clip has played out, the elapsed time is
+// its whole length either way.
+TEST_F(PlayerControlBarTest, AClipPlayedToItsEndShowsItsWholeLengthAsElapsed) {
+  struct Case {
+    std::filesystem::path clip;
+    double seekTo;
+    const char* elapsed;
+  };
+  for (const Case& played : {Case{makeColourClip(recordings.path(), 3, 64, 48, "green"), 2, "00:03"},
+                             Case{clip, 28.5, "00:30"}}) {
+    SCOPED_TRACE(played.clip.filename().string());
+    model.play(fileUrl(played.clip), std::nullopt, LiveStream::no);
+    ASSERT_TRUE(runMainLoopUntil([&] { return *model.isPlaying && *model.duration > 0; }, playbackTimeout));
+    player.seek(played.seekTo);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !*model.isPlaying; }, playbackTimeout));
+    EXPECT_DOUBLE_EQ(*model.currentTime, *model.duration);
+    EXPECT_EQ(bar.elapsedLabel().get_text(), played.elapsed);
+    EXPECT_EQ(bar.remainingLabel().get_text(), "\u221200:00");
+    EXPECT_DOUBLE_EQ(bar.seekSlider().get_value(), bar.seekSlider().get_adjustment()->get_upper());
+    EXPECT_EQ(bar.playPauseButton().get_tooltip_text(), "Play");
+  }
+}
+
 // In a two-hour video a tick of the model moves the knob by a small part of
 // a pixel; the knob, and so the window, is redrawn only once it would move.
 TEST_F(PlayerControlBarTest, TheKnobMovesOnlyWhenItWouldMoveByHalfAPixel) {
@@ -275,6 +300,35 @@ TEST_F(PlayerControlBarTest, TheSidebarSwitchShowsTheHostsFlagAndAsksTheHostToFl
   // Opened or closed by other means, the switch follows.
   host.sidebarShown().set(false);
   EXPECT_FALSE(bar.sidebarButton().has_css_class("selected"));
+}
+
+// The theme's buttons paint a gradient over any background colour: the bar's
+// buttons must show their own translucent plates, and the sidebar switch its
+// dark fill while the sidebar is shown.
+TEST_F(PlayerControlBarTest, TheButtonsDrawTheirOwnPlatesAndTheSidebarSwitchItsSelectedFill) {
+  struct Plate {
+    const char* name;
+    PlayerControlButton& button;
+    bool sidebarShown;
+    int alpha;  // of the plate's fill, out of 255
+    int lightness;  // its colour, out of 255
+  };
+  for (const Plate& plate : {Plate{"skip back", bar.skipBackButton(), false, 107, 255},
+                             Plate{"play", bar.playPauseButton(), false, 107, 255},
+                             Plate{"sidebar switch off", bar.sidebarButton(), false, 107, 255},
+                             Plate{"sidebar switch on", bar.sidebarButton(), true, 33, 0}}) {
+    SCOPED_TRACE(plate.name);
+    host.sidebarShown().set(plate.sidebarShown);
+    runMainLoopUntil([] { return false; }, 100ms);
+    const WidgetScreenshot shot(plate.button);
+    // Left of the symbol, clear of the outline along the edge.
+    const WidgetScreenshot::Color pixel = shot.colorAt(3, plate.button.get_height() / 2);
+    EXPECT_NEAR(pixel.alpha, plate.alpha, 4);
+    const int lightness = pixel.alpha > 0 ? pixel.red * 255 / pixel.alpha : -1;
+    EXPECT_NEAR(lightness, plate.lightness, 12);
+    EXPECT_NEAR(pixel.green, pixel.red, 2);
+    EXPECT_NEAR(pixel.blue, pixel.red, 2);
+  }
 }
 
 TEST_F(PlayerControlBarTest, TheDisplayModeMenuShowsTheCurrentModeAndHandsTheChoiceToTheHost) {

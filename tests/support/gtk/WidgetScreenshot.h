@@ -15,7 +15,8 @@ class WidgetScreenshot {
 public:
   explicit WidgetScreenshot(Gtk::Widget& widget);
 
-  // 8-bit channels; nothing drawn reads as transparent black.
+  // 8-bit channels, premultiplied by the alpha; nothing drawn (and anything
+  // outside the widget) reads as transparent black.
   struct Color {
     int red = 0;
     int green = 0;
