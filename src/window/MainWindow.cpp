@@ -3,6 +3,7 @@
 #include <gdkmm/toplevel.h>
 #include <gio/gio.h>
 #include <gtkmm/application.h>
+#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/separator.h>
 
@@ -41,8 +42,10 @@ MainWindow::MainWindow(Services services)
   modals_.watch(recorder_);
   modals_.watch(*state_);
   // The player keys and the mouse-moved notification, once for the
-  // window's life.
+  // window's life. Escape is none of them: in full screen it is the
+  // window's.
   PlayerKeyboardMonitor::install(*this, model_);
+  addFullScreenKeys();
   signal_close_request().connect([this] { return closeRequested(); }, false);
 }
 
@@ -205,6 +208,37 @@ void MainWindow::watchToplevelState() {
   if (!toplevel) return;
   // Maximised and tiled come and go without a property of the window's.
   toplevelStateConnection_ = toplevel->property_state().signal_changed().connect([this] { updateTitleBar(); });
+}
+
+void MainWindow::toggleFullScreen() {
+  if (is_fullscreen()) {
+    unfullscreen();
+  } else {
+    fullscreen();
+  }
+}
+
+void MainWindow::addFullScreenKeys() {
+  add_action(toggleFullScreenAction, [this] { toggleFullScreen(); });
+  // Capture phase: Escape leaves full screen whatever has the focus, and
+  // whatever is recording (the floating bar is away then, and with it the
+  // button).
+  auto keys = Gtk::EventControllerKey::create();
+  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  GtkEventController* raw = GTK_EVENT_CONTROLLER(keys->gobj());
+  connections_.emplace_back(keys->signal_key_pressed().connect(
+      [this, raw](guint keyval, guint, Gdk::ModifierType) { return keyPressed(*raw, keyval); }, false));
+  add_controller(keys);
+}
+
+bool MainWindow::keyPressed(GtkEventController& keys, guint keyval) {
+  if (keyval != GDK_KEY_Escape || !is_fullscreen()) return false;
+  // An open menu or popover gets the key events of its own surface through
+  // the window: its Escape closes it and leaves full screen alone.
+  GdkEvent* event = gtk_event_controller_get_current_event(&keys);
+  if (!event || gdk_event_get_surface(event) != gtk_native_get_surface(GTK_NATIVE(gobj()))) return false;
+  unfullscreen();
+  return true;
 }
 
 void MainWindow::updateFullScreenControls() {

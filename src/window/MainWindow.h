@@ -94,6 +94,11 @@ public:
   // first. The window stays up meanwhile; the application ends on this.
   sigc::signal<void()>& signalCloseConfirmed() { return closeConfirmed_; }
 
+  // The window's action that takes it into full screen or out of it; the
+  // menus and F11 use it.
+  static constexpr const char* toggleFullScreenAction = "toggle-full-screen";
+  void toggleFullScreen();
+
   // An address the system handed to the application; it plays at once.
   void openHandedOverFile(const Glib::RefPtr<Gio::File>& file);
 
@@ -143,6 +148,8 @@ private:
   void updateTitleBar();
   void retryWidthFitIfOwed();
   void watchToplevelState();
+  void addFullScreenKeys();
+  bool keyPressed(GtkEventController& keys, guint keyval);
   void updateFullScreenControls();
   void pointerMoved(double x, double y);
   WindowId windowId() const { return static_cast<const Gtk::Window*>(this); }

@@ -18,6 +18,8 @@
 #include "support/MediaFixtures.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TemporaryDirectory.h"
+#include "support/gtk/RealKeyboard.h"
+#include "support/gtk/WindowManager.h"
 
 using namespace std::chrono_literals;
 
@@ -98,6 +100,7 @@ TEST_F(VelmoraAppTest, TheMenusOfferOpenMediaAndPlaybackWithLiveTitles) {
         }
         EXPECT_EQ(application.get_accels_for_action("app.open-media"), std::vector<Glib::ustring>{"<Control>o"});
         EXPECT_EQ(application.get_accels_for_action("app.toggle-mute"), std::vector<Glib::ustring>{"<Control>m"});
+        EXPECT_EQ(application.get_accels_for_action("win.toggle-full-screen"), std::vector<Glib::ustring>{"F11"});
         seen.push_back(describe(app.menuBar()));
         // Nothing played yet: Play shows the replay toast.
         application.activate_action("toggle-playback");
@@ -137,6 +140,8 @@ TEST_F(VelmoraAppTest, TheMenusOfferOpenMediaAndPlaybackWithLiveTitles) {
         "  Back 60 Seconds -> app.skip -60.0",
         "  Forward 60 Seconds -> app.skip 60.0",
         "  " + mute + " -> app.toggle-mute",
+        "  --",
+        "  Enter Full Screen -> win.toggle-full-screen",
     };
   };
   ASSERT_EQ(seen.size(), 4u);
@@ -144,6 +149,61 @@ TEST_F(VelmoraAppTest, TheMenusOfferOpenMediaAndPlaybackWithLiveTitles) {
   EXPECT_EQ(seen[1], expected("Pause", "Mute"));
   EXPECT_EQ(seen[2], expected("Play", "Unmute"));
   EXPECT_EQ(seen[3], expected("Play", "Unmute")) << "volume 0 mutes";
+}
+
+// F11 and Escape as a user presses them, through the window manager: the
+// window goes full screen and comes back, and the Playback menu names the
+// way it would go.
+TEST_F(VelmoraAppTest, F11TogglesFullScreenEscapeLeavesItAndTheMenuFollows) {
+  VelmoraApp app(testOptions());
+  RealKeyboard keyboard;
+  bool notX11 = false;
+  // Each step: the key to press (none: only wait), and the full screen it
+  // leads to.
+  struct Step {
+    const char* key;
+    bool fullScreen;
+  };
+  const std::vector<Step> steps = {{"F11", true}, {"Escape", false}, {"F11", true}, {"F11", false}};
+  std::size_t next = 0;
+  bool pressed = false;
+  int activeTicks = 0;
+  std::vector<std::string> menuItems;
+  const auto fullScreenItem = [&] { return describe(app.menuBar()).back(); };
+  const int status = runApp(
+      app, {clip.string()},
+      [&] {
+        // Known once GTK has opened the display.
+        notX11 = !WindowManager::displayIsX11();
+        if (notX11) return true;
+        auto& window = *app.mainWindow();
+        if (!WindowManager::shared().manages(window)) return false;
+        if (pressed) {
+          const bool fullScreen = steps[next].fullScreen;
+          if (window.is_fullscreen() != fullScreen || *window.state().isFullScreen != fullScreen) return false;
+          menuItems.push_back(fullScreenItem());
+          pressed = false;
+          return ++next == steps.size();
+        }
+        // The key goes where the focus is.
+        if (!window.is_active()) {
+          window.present();
+          activeTicks = 0;
+          return false;
+        }
+        if (++activeTicks < 10) return false;
+        // Set first: the tap runs the main loop, and this step with it.
+        pressed = true;
+        EXPECT_TRUE(keyboard.tap(steps[next].key));
+        return false;
+      },
+      std::chrono::seconds(30));
+  if (notX11) GTEST_SKIP() << "the window manager is an X11 program; this display is not X11";
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(next, steps.size());
+  const std::string enter = "  Enter Full Screen -> win.toggle-full-screen";
+  const std::string exit = "  Exit Full Screen -> win.toggle-full-screen";
+  EXPECT_EQ(menuItems, (std::vector<std::string>{exit, enter, exit, enter}));
 }
 
 TEST_F(VelmoraAppTest, TheApplicationInstallsItsStyleAtStartUp) {
