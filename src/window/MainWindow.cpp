@@ -146,6 +146,7 @@ void MainWindow::bindState() {
     // an overlay of its own.
     controlBar_->set_visible(!fullScreen);
     updateSidebarColumn();
+    updateMenubar(fullScreen);
   }));
   connections_.emplace_back(state.portraitMode.bind([this](PortraitDisplayMode mode) { surface_->setPortraitMode(mode); }));
   connections_.emplace_back(model_.toastMessage.bind([this](const auto& message) { showToast(message); }));
@@ -208,6 +209,17 @@ void MainWindow::watchToplevelState() {
   if (!toplevel) return;
   // Maximised and tiled come and go without a property of the window's.
   toplevelStateConnection_ = toplevel->property_state().signal_changed().connect([this] { updateTitleBar(); });
+}
+
+void MainWindow::updateMenubar(bool fullScreen) {
+  // GTK takes the header bar away in full screen, but not the menu bar.
+  if (fullScreen && get_show_menubar()) {
+    menubarHiddenForFullScreen_ = true;
+    set_show_menubar(false);
+  } else if (!fullScreen && menubarHiddenForFullScreen_) {
+    menubarHiddenForFullScreen_ = false;
+    set_show_menubar(true);
+  }
 }
 
 void MainWindow::toggleFullScreen() {

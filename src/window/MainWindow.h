@@ -149,6 +149,7 @@ private:
   void retryWidthFitIfOwed();
   void watchToplevelState();
   void addFullScreenKeys();
+  void updateMenubar(bool fullScreen);
   bool keyPressed(GtkEventController& keys, guint keyval);
   void updateFullScreenControls();
   void pointerMoved(double x, double y);
@@ -194,6 +195,8 @@ private:
   std::unique_ptr<WindowTitleSetter> titleSetter_;
   Scheduler::Job widthFitRetry_;
   ScopedConnection toplevelStateConnection_;
+  // The menu bar the window showed before it went full screen, to bring back.
+  bool menubarHiddenForFullScreen_ = false;
   bool isCursorHidden_ = false;
   std::optional<PlayerKeyboardMonitor::PointerPosition> lastPointer_;
   Lifetime lifetime_;

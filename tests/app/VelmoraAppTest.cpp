@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include <cmath>
+
 #include <glibmm/spawn.h>
+#include <gdkmm/display.h>
+#include <gdkmm/monitor.h>
 #include <gtkmm/icontheme.h>
 #include <unistd.h>
 
@@ -58,6 +62,27 @@ std::vector<std::string> describe(const Glib::RefPtr<Gio::MenuModel>& menu) {
   return lines;
 }
 
+// What of the window's chrome shows around its content, as "menu bar" (when
+// the menu bar is mapped) and the content's place in the window's surface,
+// next to the surface's size: "menu bar, content 0,24 700×430 in 700×454".
+std::string chrome(MainWindow& window) {
+  std::string text;
+  for (Gtk::Widget* child = window.get_first_child(); child; child = child->get_next_sibling()) {
+    if (GTK_IS_POPOVER_MENU_BAR(child->gobj()) && child->get_mapped()) text += "menu bar, ";
+  }
+  graphene_rect_t bounds;
+  if (!gtk_widget_compute_bounds(window.content().gobj(), GTK_WIDGET(window.gobj()), &bounds)) return text + "?";
+  // The surface may hold margins around the window's widget (shadows).
+  double x = 0;
+  double y = 0;
+  window.get_surface_transform(x, y);
+  const auto surface = window.get_surface();
+  return text + "content " + std::to_string(std::lround(bounds.origin.x + x)) + "," +
+         std::to_string(std::lround(bounds.origin.y + y)) + " " + std::to_string(std::lround(bounds.size.width)) +
+         "×" + std::to_string(std::lround(bounds.size.height)) + " in " + std::to_string(surface->get_width()) + "×" +
+         std::to_string(surface->get_height());
+}
+
 class VelmoraAppTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -66,6 +91,26 @@ protected:
     otherClip = makeAudioClip(media->path(), 30);
   }
   static void TearDownTestSuite() { media.reset(); }
+
+  // Runs `app` with the clip, as runApp does, under a window manager: `step`
+  // is asked once the window manager frames the main window. False when the
+  // display is no X11 one, which the window manager needs.
+  static bool runUnderWindowManager(VelmoraApp& app, const std::function<bool(MainWindow&)>& step) {
+    bool isX11 = true;
+    const int status = runApp(
+        app, {clip.string()},
+        [&] {
+          // Known once GTK has opened the display.
+          isX11 = WindowManager::displayIsX11();
+          if (!isX11) return true;
+          auto& window = *app.mainWindow();
+          return WindowManager::shared().manages(window) && step(window);
+        },
+        std::chrono::seconds(30));
+    EXPECT_EQ(status, 0);
+    return isX11;
+  }
+  static constexpr const char* notX11 = "the window manager is an X11 program; this display is not X11";
 
   static inline std::unique_ptr<TemporaryDirectory> media;
   static inline std::filesystem::path clip;
@@ -157,7 +202,6 @@ TEST_F(VelmoraAppTest, TheMenusOfferOpenMediaAndPlaybackWithLiveTitles) {
 TEST_F(VelmoraAppTest, F11TogglesFullScreenEscapeLeavesItAndTheMenuFollows) {
   VelmoraApp app(testOptions());
   RealKeyboard keyboard;
-  bool notX11 = false;
   // Each step: the key to press (none: only wait), and the full screen it
   // leads to.
   struct Step {
@@ -170,40 +214,66 @@ TEST_F(VelmoraAppTest, F11TogglesFullScreenEscapeLeavesItAndTheMenuFollows) {
   int activeTicks = 0;
   std::vector<std::string> menuItems;
   const auto fullScreenItem = [&] { return describe(app.menuBar()).back(); };
-  const int status = runApp(
-      app, {clip.string()},
-      [&] {
-        // Known once GTK has opened the display.
-        notX11 = !WindowManager::displayIsX11();
-        if (notX11) return true;
-        auto& window = *app.mainWindow();
-        if (!WindowManager::shared().manages(window)) return false;
-        if (pressed) {
-          const bool fullScreen = steps[next].fullScreen;
-          if (window.is_fullscreen() != fullScreen || *window.state().isFullScreen != fullScreen) return false;
-          menuItems.push_back(fullScreenItem());
-          pressed = false;
-          return ++next == steps.size();
-        }
-        // The key goes where the focus is.
-        if (!window.is_active()) {
-          window.present();
-          activeTicks = 0;
-          return false;
-        }
-        if (++activeTicks < 10) return false;
-        // Set first: the tap runs the main loop, and this step with it.
-        pressed = true;
-        EXPECT_TRUE(keyboard.tap(steps[next].key));
-        return false;
-      },
-      std::chrono::seconds(30));
-  if (notX11) GTEST_SKIP() << "the window manager is an X11 program; this display is not X11";
-  EXPECT_EQ(status, 0);
+  const bool ran = runUnderWindowManager(app, [&](MainWindow& window) {
+    if (pressed) {
+      const bool fullScreen = steps[next].fullScreen;
+      if (window.is_fullscreen() != fullScreen || *window.state().isFullScreen != fullScreen) return false;
+      menuItems.push_back(fullScreenItem());
+      pressed = false;
+      return ++next == steps.size();
+    }
+    // The key goes where the focus is.
+    if (!window.is_active()) {
+      window.present();
+      activeTicks = 0;
+      return false;
+    }
+    if (++activeTicks < 10) return false;
+    // Set first: the tap runs the main loop, and this step with it.
+    pressed = true;
+    EXPECT_TRUE(keyboard.tap(steps[next].key));
+    return false;
+  });
+  if (!ran) GTEST_SKIP() << notX11;
   EXPECT_EQ(next, steps.size());
   const std::string enter = "  Enter Full Screen -> win.toggle-full-screen";
   const std::string exit = "  Exit Full Screen -> win.toggle-full-screen";
   EXPECT_EQ(menuItems, (std::vector<std::string>{exit, enter, exit, enter}));
+}
+
+// In full screen only the picture shows, from edge to edge of the screen: no
+// menu bar, no header bar, no frame; they come back after it.
+TEST_F(VelmoraAppTest, FullScreenShowsTheContentAloneFromEdgeToEdge) {
+  VelmoraApp app(testOptions());
+  std::vector<std::string> seen;
+  int stage = 0;
+  Gdk::Rectangle screen;
+  const bool ran = runUnderWindowManager(app, [&](MainWindow& window) {
+    switch (stage) {
+      case 0:
+        if (window.content().get_width() <= 0) return false;
+        window.get_display()->get_monitor_at_surface(window.get_surface())->get_geometry(screen);
+        seen.push_back(chrome(window).substr(0, 8));
+        window.fullscreen();
+        ++stage;
+        return false;
+      case 1:
+        if (!window.is_fullscreen() || window.get_surface()->get_width() != screen.get_width()) return false;
+        // Once the content has been laid out at the new size.
+        if (window.content().get_width() < screen.get_width() - 100) return false;
+        seen.push_back(chrome(window));
+        window.unfullscreen();
+        ++stage;
+        return false;
+      default:
+        if (window.is_fullscreen() || window.get_surface()->get_width() >= screen.get_width()) return false;
+        seen.push_back(chrome(window).substr(0, 8));
+        return true;
+    }
+  });
+  if (!ran) GTEST_SKIP() << notX11;
+  const std::string size = std::to_string(screen.get_width()) + "×" + std::to_string(screen.get_height());
+  EXPECT_EQ(seen, (std::vector<std::string>{"menu bar", "content 0,0 " + size + " in " + size, "menu bar"}));
 }
 
 TEST_F(VelmoraAppTest, TheApplicationInstallsItsStyleAtStartUp) {
