@@ -23,6 +23,7 @@ MainWindow::MainWindow(Services services)
       recordingAlerts_(*this, recorder_),
       localM3UExportPanel_(*this),
       localM3UModals_(*this, *state_),
+      idleInhibitor_(*this),
       initialSize_(services.initialSize) {
   surface_ = Gtk::make_managed<PlayerSurface>(model_, model_.player(), services.videoArea, services.faces);
   buildLayout();
@@ -166,7 +167,10 @@ void MainWindow::bindState() {
   // The title bar and the sizes follow every change, so that a width fit the
   // window was too busy for is taken up soon after.
   updateTitleBar();
-  connections_.emplace_back(model_.signalObjectDidChange().connect([this] { updateTitleBar(); }));
+  connections_.emplace_back(model_.signalObjectDidChange().connect([this] {
+    updateTitleBar();
+    updateIdleInhibitor();
+  }));
   connections_.emplace_back(state.signalObjectDidChange().connect([this] { updateTitleBar(); }));
   connections_.emplace_back(property_fullscreened().signal_changed().connect([this] { updateTitleBar(); }));
   connections_.emplace_back(signal_realize().connect([this] { watchToplevelState(); }));
@@ -220,6 +224,14 @@ void MainWindow::updateMenubar(bool fullScreen) {
     menubarHiddenForFullScreen_ = false;
     set_show_menubar(true);
   }
+}
+
+void MainWindow::updateIdleInhibitor() {
+  // A video, not sound alone: the picture of the item now loaded, playing.
+  // A pause, a stop and the end all stop it playing.
+  const bool videoPlays = model_.isPlaying.get() && model_.videoAspectRatio.get() > 0 &&
+                          model_.videoAspectMediaLoadID.get() == model_.mediaLoadID.get();
+  idleInhibitor_.setInhibited(videoPlays);
 }
 
 void MainWindow::toggleFullScreen() {

@@ -25,6 +25,7 @@
 #include "surface/PlayerSurface.h"
 #include "window/LocalM3UModals.h"
 #include "window/MainWindowState.h"
+#include "window/IdleInhibitor.h"
 #include "window/ModalPresenter.h"
 #include "window/NativeSaveFileChooser.h"
 #include "window/PlayerControlBar.h"
@@ -87,6 +88,8 @@ public:
   RecordingAlerts& recordingAlerts() { return recordingAlerts_; }
   ModalPresenter& modals() { return modals_; }
   LocalM3UModals& localM3UModals() { return localM3UModals_; }
+  // Held while a video plays, so the screen does not blank under it.
+  IdleInhibitor& idleInhibitor() { return idleInhibitor_; }
 
   // Emitted once when a close of the window goes through: at once, or, when
   // a recording runs, once its file is finished (a file without its index
@@ -150,6 +153,7 @@ private:
   void watchToplevelState();
   void addFullScreenKeys();
   void updateMenubar(bool fullScreen);
+  void updateIdleInhibitor();
   bool keyPressed(GtkEventController& keys, guint keyval);
   void updateFullScreenControls();
   void pointerMoved(double x, double y);
@@ -170,6 +174,7 @@ private:
   LocalM3UModals localM3UModals_;
   // After what its modals show: it takes the one that is up down as it goes.
   ModalPresenter modals_;
+  IdleInhibitor idleInhibitor_;
 
   Gtk::Overlay* root_ = nullptr;
   Gtk::Revealer* sidebarRevealer_ = nullptr;
