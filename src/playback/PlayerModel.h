@@ -109,6 +109,8 @@ public:
                       std::function<void(std::optional<ImmutableList<PlaylistEntry>>)> completion);
   // Asks for a media file and plays it.
   void openFile();
+  // The file name extensions the open panel offers.
+  static const std::vector<std::string>& openableFileExtensions();
 
   // Tests shorten the IPTV list timeout instead of waiting 20 s.
   void setRemoteListTimeoutForTesting(std::chrono::milliseconds timeout) { loader_.setTimeoutForTesting(timeout); }
