@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <cmath>
@@ -274,6 +277,65 @@ TEST_F(VelmoraAppTest, FullScreenShowsTheContentAloneFromEdgeToEdge) {
   if (!ran) GTEST_SKIP() << notX11;
   const std::string size = std::to_string(screen.get_width()) + "×" + std::to_string(screen.get_height());
   EXPECT_EQ(seen, (std::vector<std::string>{"menu bar", "content 0,0 " + size + " in " + size, "menu bar"}));
+}
+
+// Each menu of the menu bar is as tall as what it holds, one item or many.
+TEST_F(VelmoraAppTest, TheMenuBarsMenusHoldNoBlankAreaUnderTheirItems) {
+  VelmoraApp app(testOptions());
+  // For each menu: its scroller's height, and its items' from the first's
+  // top to the last's foot.
+  std::vector<std::pair<int, int>> heights;
+  std::vector<GtkWidget*> menus;
+  const int status = runApp(app, {}, [&] {
+    if (menus.empty()) {
+      GtkWidget* bar = nullptr;
+      for (Gtk::Widget* child = app.mainWindow()->get_first_child(); child; child = child->get_next_sibling()) {
+        if (GTK_IS_POPOVER_MENU_BAR(child->gobj())) bar = child->gobj();
+      }
+      if (!bar) return false;
+      // Each item of the bar holds its menu.
+      for (GtkWidget* item = gtk_widget_get_first_child(bar); item; item = gtk_widget_get_next_sibling(item)) {
+        for (GtkWidget* child = gtk_widget_get_first_child(item); child; child = gtk_widget_get_next_sibling(child)) {
+          if (GTK_IS_POPOVER(child)) menus.push_back(child);
+        }
+      }
+      return false;
+    }
+    const std::size_t index = heights.size();
+    GtkWidget* menu = menus[index];
+    if (!gtk_widget_get_mapped(menu)) {
+      gtk_popover_popup(GTK_POPOVER(menu));
+      return false;
+    }
+    GtkWidget* scroller = menu;
+    while (scroller && !GTK_IS_SCROLLED_WINDOW(scroller)) scroller = gtk_widget_get_first_child(scroller);
+    if (!scroller || gtk_widget_get_height(scroller) <= 0) return false;
+    // The model buttons are the items; the scroller holds them all.
+    std::vector<GtkWidget*> pending{scroller};
+    double top = 1e9;
+    double bottom = -1e9;
+    while (!pending.empty()) {
+      GtkWidget* widget = pending.back();
+      pending.pop_back();
+      graphene_rect_t bounds;
+      if (std::string_view(gtk_widget_get_css_name(widget)) == "modelbutton" && gtk_widget_get_mapped(widget) &&
+          gtk_widget_compute_bounds(widget, scroller, &bounds)) {
+        top = std::min<double>(top, bounds.origin.y);
+        bottom = std::max<double>(bottom, bounds.origin.y + bounds.size.height);
+      }
+      for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        pending.push_back(child);
+      }
+    }
+    heights.emplace_back(gtk_widget_get_height(scroller), static_cast<int>(std::lround(bottom - top)));
+    gtk_popover_popdown(GTK_POPOVER(menu));
+    return heights.size() == menus.size();
+  });
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(heights.size(), 2u) << "File and Playback";
+  for (std::size_t index = 0; index < heights.size(); ++index) {
+    EXPECT_EQ(heights[index].first, heights[index].second) << "menu " << index;
+  }
 }
 
 TEST_F(VelmoraAppTest, TheApplicationInstallsItsStyleAtStartUp) {
