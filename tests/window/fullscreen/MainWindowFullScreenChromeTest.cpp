@@ -10,7 +10,9 @@
 #include <vector>
 
 #include <gtk/gtk.h>
+#include <gtkmm/label.h>
 #include <gtkmm/messagedialog.h>
+#include <gtkmm/popover.h>
 
 #include "platform/MpvMediaPlayer.h"
 #include "platform/SoupHttpClient.h"
@@ -23,6 +25,7 @@
 #include "support/ScriptedFileChooser.h"
 #include "support/TemporaryDirectory.h"
 #include "support/gtk/GtkTestEnvironment.h"
+#include "support/gtk/RealKeyboard.h"
 #include "support/gtk/RealPointer.h"
 #include "support/gtk/ScreenPosition.h"
 #include "support/gtk/WindowManager.h"
@@ -202,4 +205,29 @@ TEST_F(MainWindowFullScreenChromeTest, TheRecordingAlertsShowOverTheMainWindow) 
     alert->response(Gtk::ResponseType::DELETE_EVENT);
     ASSERT_TRUE(runMainLoopUntil([&] { return !window->recordingAlerts().shownAlert(); }));
   }
+}
+
+// Escape, as a user presses it, first closes a menu open in full screen, and
+// only then leaves full screen.
+TEST_F(MainWindowFullScreenChromeTest, EscapeClosesAnOpenMenuBeforeItLeavesFullScreen) {
+  ASSERT_TRUE(runMainLoopUntil([&] { return window->is_active(); }));
+  window->fullscreen();
+  ASSERT_TRUE(becomesFullScreen(true));
+  auto* menu = Gtk::make_managed<Gtk::Popover>();
+  menu->set_child(*Gtk::make_managed<Gtk::Label>("A menu"));
+  menu->set_parent(window->playerArea());
+  menu->popup();
+  ASSERT_TRUE(runMainLoopUntil([&] { return menu->get_mapped(); }));
+  drainMainLoop();
+
+  RealKeyboard keyboard;
+  ASSERT_TRUE(keyboard.tap("Escape"));
+  EXPECT_TRUE(runMainLoopUntil([&] { return !menu->get_mapped(); }));
+  runMainLoopUntil([] { return false; }, 300ms);
+  EXPECT_TRUE(window->is_fullscreen()) << "the menu took the first Escape";
+
+  ASSERT_TRUE(runMainLoopUntil([&] { return window->is_active(); }));
+  ASSERT_TRUE(keyboard.tap("Escape"));
+  EXPECT_TRUE(becomesFullScreen(false));
+  menu->unparent();
 }
