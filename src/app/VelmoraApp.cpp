@@ -24,6 +24,9 @@ constexpr SkipItem skipItems[] = {
     {"Forward 20 Seconds", 20.0}, {"Back 60 Seconds", -60.0}, {"Forward 60 Seconds", 60.0},
 };
 
+// The main window's own action, as the menus and accelerators name it.
+Glib::ustring fullScreenActionName() { return Glib::ustring("win.") + MainWindow::toggleFullScreenAction; }
+
 Glib::RefPtr<Gio::MenuItem> skipMenuItem(const SkipItem& item) {
   auto menuItem = Gio::MenuItem::create(item.title, "");
   menuItem->set_action_and_target("app.skip", Glib::Variant<double>::create(item.seconds));
@@ -94,6 +97,8 @@ void VelmoraApp::createMainWindow() {
   window_->set_default_size(700, 430);
   window_->set_show_menubar(true);
   fileChooser_->setParent(window_.get());
+  modelConnections_.emplace_back(
+      window_->state().isFullScreen.bind([this](bool isFullScreen) { refreshFullScreenItem(isFullScreen); }));
 
   // gtkmm takes a closed window out of the application without ending it;
   // closing the main window is what ends Velmora, once a running recording
@@ -124,6 +129,7 @@ void VelmoraApp::addActions() {
   application_->add_action(skip);
   application_->set_accels_for_action("app.open-media", {"<Control>o"});
   application_->set_accels_for_action("app.toggle-mute", {"<Control>m"});
+  application_->set_accels_for_action(fullScreenActionName(), {"F11"});
 }
 
 void VelmoraApp::buildMenus() {
@@ -142,6 +148,9 @@ void VelmoraApp::buildMenus() {
   for (const auto& item : skipItems) muteSection_->append_item(skipMenuItem(item));
   muteSection_->append("Mute", "app.toggle-mute");
   playback->append_section(muteSection_);
+  fullScreenSection_ = Gio::Menu::create();
+  fullScreenSection_->append("Enter Full Screen", fullScreenActionName());
+  playback->append_section(fullScreenSection_);
   menuBar_->append_submenu("Playback", playback);
   application_->set_menubar(menuBar_);
 
@@ -159,4 +168,9 @@ void VelmoraApp::refreshMuteItem(bool isMuted) {
   constexpr int muteIndex = static_cast<int>(std::size(skipItems));
   muteSection_->remove(muteIndex);
   muteSection_->insert(muteIndex, isMuted ? "Unmute" : "Mute", "app.toggle-mute");
+}
+
+void VelmoraApp::refreshFullScreenItem(bool isFullScreen) {
+  fullScreenSection_->remove(0);
+  fullScreenSection_->insert(0, isFullScreen ? "Exit Full Screen" : "Enter Full Screen", fullScreenActionName());
 }

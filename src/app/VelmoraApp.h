@@ -60,6 +60,7 @@ private:
   void buildMenus();
   void refreshPlayItem(bool isPlaying);
   void refreshMuteItem(bool isMuted);
+  void refreshFullScreenItem(bool isFullScreen);
 
   Options options_;
   Glib::RefPtr<Gtk::Application> application_;
@@ -75,6 +76,9 @@ private:
   Glib::RefPtr<Gio::Menu> playSection_;
   // The skips and then Mute.
   Glib::RefPtr<Gio::Menu> muteSection_;
+  // The way into full screen and out of it, which the menu bar's user does
+  // not see while the window is full screen; F11 works in both.
+  Glib::RefPtr<Gio::Menu> fullScreenSection_;
   std::vector<ScopedConnection> modelConnections_;
   std::vector<unsigned> signalSources_;
 };

@@ -403,11 +403,14 @@ void PlayerModel::importLocalM3U(const std::optional<std::string>& displayName,
   });
 }
 
+const std::vector<std::string>& PlayerModel::openableFileExtensions() {
+  static const std::vector<std::string> extensions{"mp4",  "mov", "mkv", "avi", "webm", "m4v", "mpeg", "mpg", "ts",
+                                                   "m2ts", "3gp", "3g2", "mp3", "m4a", "aac", "wav",  "aiff", "caf"};
+  return extensions;
+}
+
 void PlayerModel::openFile() {
-  FileChooser::Options options{"Choose Media to Play",
-                               std::nullopt,
-                               {"mp4", "mov", "mkv", "avi", "webm", "m4v", "mpeg", "mpg", "ts", "m2ts", "3gp", "3g2",
-                                "mp3", "m4a", "aac", "wav", "aiff", "caf"}};
+  FileChooser::Options options{"Choose Media to Play", std::nullopt, openableFileExtensions()};
   fileChooser_.chooseFile(options, [this, alive = lifetime_.token()](std::optional<Url> file) {
     if (!alive || !file) return;
     openLocalFile(*file);

@@ -119,6 +119,8 @@ public:
   // looked at on a worker; anything the model is asked to play or show
   // meanwhile wins.
   void openLocalFile(const Url& file);
+  // The file name extensions the open panel offers.
+  static const std::vector<std::string>& openableFileExtensions();
 
   // Tests shorten the IPTV list timeout instead of waiting 20 s.
   void setRemoteListTimeoutForTesting(std::chrono::milliseconds timeout) { loader_.setTimeoutForTesting(timeout); }

@@ -3,6 +3,7 @@
 #include <gdkmm/toplevel.h>
 #include <gio/gio.h>
 #include <gtkmm/application.h>
+#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/separator.h>
 
@@ -25,6 +26,7 @@ MainWindow::MainWindow(Services services)
       recordingAlerts_(*this, recorder_),
       localM3UExportPanel_(*this),
       localM3UModals_(*this, *state_),
+      idleInhibitor_(*this),
       initialSize_(services.initialSize) {
   surface_ = Gtk::make_managed<PlayerSurface>(model_, model_.player(), services.videoArea, services.faces);
   buildLayout();
@@ -44,8 +46,10 @@ MainWindow::MainWindow(Services services)
   modals_.watch(recorder_);
   modals_.watch(*state_);
   // The player keys and the mouse-moved notification, once for the
-  // window's life.
+  // window's life. Escape is none of them: in full screen it is the
+  // window's.
   PlayerKeyboardMonitor::install(*this, model_);
+  addFullScreenKeys();
   signal_close_request().connect([this] { return closeRequested(); }, false);
 }
 
@@ -148,6 +152,7 @@ void MainWindow::bindState() {
     // an overlay of its own.
     controlBar_->set_visible(!fullScreen);
     updateSidebarColumn();
+    updateMenubar(fullScreen);
   }));
   connections_.emplace_back(state.portraitMode.bind([this](PortraitDisplayMode mode) { surface_->setPortraitMode(mode); }));
   connections_.emplace_back(model_.toastMessage.bind([this](const auto& message) { showToast(message); }));
@@ -167,7 +172,10 @@ void MainWindow::bindState() {
   // The title bar and the sizes follow every change, so that a width fit the
   // window was too busy for is taken up soon after.
   updateTitleBar();
-  connections_.emplace_back(model_.signalObjectDidChange().connect([this] { updateTitleBar(); }));
+  connections_.emplace_back(model_.signalObjectDidChange().connect([this] {
+    updateTitleBar();
+    updateIdleInhibitor();
+  }));
   connections_.emplace_back(state.signalObjectDidChange().connect([this] { updateTitleBar(); }));
   connections_.emplace_back(property_fullscreened().signal_changed().connect([this] { updateTitleBar(); }));
   connections_.emplace_back(signal_realize().connect([this] { watchToplevelState(); }));
@@ -210,6 +218,56 @@ void MainWindow::watchToplevelState() {
   if (!toplevel) return;
   // Maximised and tiled come and go without a property of the window's.
   toplevelStateConnection_ = toplevel->property_state().signal_changed().connect([this] { updateTitleBar(); });
+}
+
+void MainWindow::updateMenubar(bool fullScreen) {
+  // GTK takes the header bar away in full screen, but not the menu bar.
+  if (fullScreen && get_show_menubar()) {
+    menubarHiddenForFullScreen_ = true;
+    set_show_menubar(false);
+  } else if (!fullScreen && menubarHiddenForFullScreen_) {
+    menubarHiddenForFullScreen_ = false;
+    set_show_menubar(true);
+  }
+}
+
+void MainWindow::updateIdleInhibitor() {
+  // A video, not sound alone: the picture of the item now loaded, playing.
+  // A pause, a stop and the end all stop it playing.
+  const bool videoPlays = model_.isPlaying.get() && model_.videoAspectRatio.get() > 0 &&
+                          model_.videoAspectMediaLoadID.get() == model_.mediaLoadID.get();
+  idleInhibitor_.setInhibited(videoPlays);
+}
+
+void MainWindow::toggleFullScreen() {
+  if (is_fullscreen()) {
+    unfullscreen();
+  } else {
+    fullscreen();
+  }
+}
+
+void MainWindow::addFullScreenKeys() {
+  add_action(toggleFullScreenAction, [this] { toggleFullScreen(); });
+  // Capture phase: Escape leaves full screen whatever has the focus, and
+  // whatever is recording (the floating bar is away then, and with it the
+  // button).
+  auto keys = Gtk::EventControllerKey::create();
+  keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  GtkEventController* raw = GTK_EVENT_CONTROLLER(keys->gobj());
+  connections_.emplace_back(keys->signal_key_pressed().connect(
+      [this, raw](guint keyval, guint, Gdk::ModifierType) { return keyPressed(*raw, keyval); }, false));
+  add_controller(keys);
+}
+
+bool MainWindow::keyPressed(GtkEventController& keys, guint keyval) {
+  if (keyval != GDK_KEY_Escape || !is_fullscreen()) return false;
+  // An open menu or popover gets the key events of its own surface through
+  // the window: its Escape closes it and leaves full screen alone.
+  GdkEvent* event = gtk_event_controller_get_current_event(&keys);
+  if (!event || gdk_event_get_surface(event) != gtk_native_get_surface(GTK_NATIVE(gobj()))) return false;
+  unfullscreen();
+  return true;
 }
 
 void MainWindow::updateFullScreenControls() {

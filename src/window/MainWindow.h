@@ -26,6 +26,7 @@
 #include "toolkit/ModalPresenter.h"
 #include "toolkit/NativeFileChooser.h"
 #include "toolkit/NativeSaveFileChooser.h"
+#include "window/IdleInhibitor.h"
 #include "window/LocalM3UModals.h"
 #include "window/MainWindowState.h"
 #include "window/PlayerControlBar.h"
@@ -93,12 +94,19 @@ public:
   RecordingAlerts& recordingAlerts() { return recordingAlerts_; }
   ModalPresenter& modals() { return modals_; }
   LocalM3UModals& localM3UModals() { return localM3UModals_; }
+  // Held while a video plays, so the screen does not blank under it.
+  IdleInhibitor& idleInhibitor() { return idleInhibitor_; }
 
   // Emitted once when a close of the window goes through: at once, or, when
   // a recording runs, once its file is finished (a file without its index
   // would not play) or recordingFinishWait after the close, whichever comes
   // first. The window stays up meanwhile; the application ends on this.
   sigc::signal<void()>& signalCloseConfirmed() { return closeConfirmed_; }
+
+  // The window's action that takes it into full screen or out of it; the
+  // menus and F11 use it.
+  static constexpr const char* toggleFullScreenAction = "toggle-full-screen";
+  void toggleFullScreen();
 
   // An address the system handed to the application; it plays at once.
   void openHandedOverFile(const Glib::RefPtr<Gio::File>& file);
@@ -149,6 +157,10 @@ private:
   void updateTitleBar();
   void retryWidthFitIfOwed();
   void watchToplevelState();
+  void addFullScreenKeys();
+  void updateMenubar(bool fullScreen);
+  void updateIdleInhibitor();
+  bool keyPressed(GtkEventController& keys, guint keyval);
   void updateFullScreenControls();
   void pointerMoved(double x, double y);
   WindowId windowId() const { return static_cast<const Gtk::Window*>(this); }
@@ -168,6 +180,7 @@ private:
   LocalM3UModals localM3UModals_;
   // After what its modals show: it takes the one that is up down as it goes.
   ModalPresenter modals_;
+  IdleInhibitor idleInhibitor_;
 
   Gtk::Overlay* root_ = nullptr;
   Gtk::Revealer* sidebarRevealer_ = nullptr;
@@ -193,6 +206,8 @@ private:
   std::unique_ptr<WindowTitleSetter> titleSetter_;
   Scheduler::Job widthFitRetry_;
   ScopedConnection toplevelStateConnection_;
+  // The menu bar the window showed before it went full screen, to bring back.
+  bool menubarHiddenForFullScreen_ = false;
   bool isCursorHidden_ = false;
   std::optional<PlayerKeyboardMonitor::PointerPosition> lastPointer_;
   Lifetime lifetime_;

@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include <cmath>
+
 #include <glibmm/spawn.h>
+#include <gdkmm/display.h>
+#include <gdkmm/monitor.h>
 #include <gtkmm/icontheme.h>
 #include <unistd.h>
 
@@ -18,6 +25,8 @@
 #include "support/MediaFixtures.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TemporaryDirectory.h"
+#include "support/gtk/RealKeyboard.h"
+#include "support/gtk/WindowManager.h"
 
 using namespace std::chrono_literals;
 
@@ -56,6 +65,27 @@ std::vector<std::string> describe(const Glib::RefPtr<Gio::MenuModel>& menu) {
   return lines;
 }
 
+// What of the window's chrome shows around its content, as "menu bar" (when
+// the menu bar is mapped) and the content's place in the window's surface,
+// next to the surface's size: "menu bar, content 0,24 700×430 in 700×454".
+std::string chrome(MainWindow& window) {
+  std::string text;
+  for (Gtk::Widget* child = window.get_first_child(); child; child = child->get_next_sibling()) {
+    if (GTK_IS_POPOVER_MENU_BAR(child->gobj()) && child->get_mapped()) text += "menu bar, ";
+  }
+  graphene_rect_t bounds;
+  if (!gtk_widget_compute_bounds(window.content().gobj(), GTK_WIDGET(window.gobj()), &bounds)) return text + "?";
+  // The surface may hold margins around the window's widget (shadows).
+  double x = 0;
+  double y = 0;
+  window.get_surface_transform(x, y);
+  const auto surface = window.get_surface();
+  return text + "content " + std::to_string(std::lround(bounds.origin.x + x)) + "," +
+         std::to_string(std::lround(bounds.origin.y + y)) + " " + std::to_string(std::lround(bounds.size.width)) +
+         "×" + std::to_string(std::lround(bounds.size.height)) + " in " + std::to_string(surface->get_width()) + "×" +
+         std::to_string(surface->get_height());
+}
+
 class VelmoraAppTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -64,6 +94,26 @@ protected:
     otherClip = makeAudioClip(media->path(), 30);
   }
   static void TearDownTestSuite() { media.reset(); }
+
+  // Runs `app` with the clip, as runApp does, under a window manager: `step`
+  // is asked once the window manager frames the main window. False when the
+  // display is no X11 one, which the window manager needs.
+  static bool runUnderWindowManager(VelmoraApp& app, const std::function<bool(MainWindow&)>& step) {
+    bool isX11 = true;
+    const int status = runApp(
+        app, {clip.string()},
+        [&] {
+          // Known once GTK has opened the display.
+          isX11 = WindowManager::displayIsX11();
+          if (!isX11) return true;
+          auto& window = *app.mainWindow();
+          return WindowManager::shared().manages(window) && step(window);
+        },
+        std::chrono::seconds(30));
+    EXPECT_EQ(status, 0);
+    return isX11;
+  }
+  static constexpr const char* notX11 = "the window manager is an X11 program; this display is not X11";
 
   static inline std::unique_ptr<TemporaryDirectory> media;
   static inline std::filesystem::path clip;
@@ -98,6 +148,7 @@ TEST_F(VelmoraAppTest, TheMenusOfferOpenMediaAndPlaybackWithLiveTitles) {
         }
         EXPECT_EQ(application.get_accels_for_action("app.open-media"), std::vector<Glib::ustring>{"<Control>o"});
         EXPECT_EQ(application.get_accels_for_action("app.toggle-mute"), std::vector<Glib::ustring>{"<Control>m"});
+        EXPECT_EQ(application.get_accels_for_action("win.toggle-full-screen"), std::vector<Glib::ustring>{"F11"});
         seen.push_back(describe(app.menuBar()));
         // Nothing played yet: Play shows the replay toast.
         application.activate_action("toggle-playback");
@@ -137,6 +188,8 @@ TEST_F(VelmoraAppTest, TheMenusOfferOpenMediaAndPlaybackWithLiveTitles) {
         "  Back 60 Seconds -> app.skip -60.0",
         "  Forward 60 Seconds -> app.skip 60.0",
         "  " + mute + " -> app.toggle-mute",
+        "  --",
+        "  Enter Full Screen -> win.toggle-full-screen",
     };
   };
   ASSERT_EQ(seen.size(), 4u);
@@ -144,6 +197,145 @@ TEST_F(VelmoraAppTest, TheMenusOfferOpenMediaAndPlaybackWithLiveTitles) {
   EXPECT_EQ(seen[1], expected("Pause", "Mute"));
   EXPECT_EQ(seen[2], expected("Play", "Unmute"));
   EXPECT_EQ(seen[3], expected("Play", "Unmute")) << "volume 0 mutes";
+}
+
+// F11 and Escape as a user presses them, through the window manager: the
+// window goes full screen and comes back, and the Playback menu names the
+// way it would go.
+TEST_F(VelmoraAppTest, F11TogglesFullScreenEscapeLeavesItAndTheMenuFollows) {
+  VelmoraApp app(testOptions());
+  RealKeyboard keyboard;
+  // Each step: the key to press (none: only wait), and the full screen it
+  // leads to.
+  struct Step {
+    const char* key;
+    bool fullScreen;
+  };
+  const std::vector<Step> steps = {{"F11", true}, {"Escape", false}, {"F11", true}, {"F11", false}};
+  std::size_t next = 0;
+  bool pressed = false;
+  int activeTicks = 0;
+  std::vector<std::string> menuItems;
+  const auto fullScreenItem = [&] { return describe(app.menuBar()).back(); };
+  const bool ran = runUnderWindowManager(app, [&](MainWindow& window) {
+    if (pressed) {
+      const bool fullScreen = steps[next].fullScreen;
+      if (window.is_fullscreen() != fullScreen || *window.state().isFullScreen != fullScreen) return false;
+      menuItems.push_back(fullScreenItem());
+      pressed = false;
+      return ++next == steps.size();
+    }
+    // The key goes where the focus is.
+    if (!window.is_active()) {
+      window.present();
+      activeTicks = 0;
+      return false;
+    }
+    if (++activeTicks < 10) return false;
+    // Set first: the tap runs the main loop, and this step with it.
+    pressed = true;
+    EXPECT_TRUE(keyboard.tap(steps[next].key));
+    return false;
+  });
+  if (!ran) GTEST_SKIP() << notX11;
+  EXPECT_EQ(next, steps.size());
+  const std::string enter = "  Enter Full Screen -> win.toggle-full-screen";
+  const std::string exit = "  Exit Full Screen -> win.toggle-full-screen";
+  EXPECT_EQ(menuItems, (std::vector<std::string>{exit, enter, exit, enter}));
+}
+
+// In full screen only the picture shows, from edge to edge of the screen: no
+// menu bar, no header bar, no frame; they come back after it.
+TEST_F(VelmoraAppTest, FullScreenShowsTheContentAloneFromEdgeToEdge) {
+  VelmoraApp app(testOptions());
+  std::vector<std::string> seen;
+  int stage = 0;
+  Gdk::Rectangle screen;
+  const bool ran = runUnderWindowManager(app, [&](MainWindow& window) {
+    switch (stage) {
+      case 0:
+        if (window.content().get_width() <= 0) return false;
+        window.get_display()->get_monitor_at_surface(window.get_surface())->get_geometry(screen);
+        seen.push_back(chrome(window).substr(0, 8));
+        window.fullscreen();
+        ++stage;
+        return false;
+      case 1:
+        if (!window.is_fullscreen() || window.get_surface()->get_width() != screen.get_width()) return false;
+        // Once the content has been laid out at the new size.
+        if (window.content().get_width() < screen.get_width() - 100) return false;
+        seen.push_back(chrome(window));
+        window.unfullscreen();
+        ++stage;
+        return false;
+      default:
+        if (window.is_fullscreen() || window.get_surface()->get_width() >= screen.get_width()) return false;
+        seen.push_back(chrome(window).substr(0, 8));
+        return true;
+    }
+  });
+  if (!ran) GTEST_SKIP() << notX11;
+  const std::string size = std::to_string(screen.get_width()) + "×" + std::to_string(screen.get_height());
+  EXPECT_EQ(seen, (std::vector<std::string>{"menu bar", "content 0,0 " + size + " in " + size, "menu bar"}));
+}
+
+// Each menu of the menu bar is as tall as what it holds, one item or many.
+TEST_F(VelmoraAppTest, TheMenuBarsMenusHoldNoBlankAreaUnderTheirItems) {
+  VelmoraApp app(testOptions());
+  // For each menu: its scroller's height, and its items' from the first's
+  // top to the last's foot.
+  std::vector<std::pair<int, int>> heights;
+  std::vector<GtkWidget*> menus;
+  const int status = runApp(app, {}, [&] {
+    if (menus.empty()) {
+      GtkWidget* bar = nullptr;
+      for (Gtk::Widget* child = app.mainWindow()->get_first_child(); child; child = child->get_next_sibling()) {
+        if (GTK_IS_POPOVER_MENU_BAR(child->gobj())) bar = child->gobj();
+      }
+      if (!bar) return false;
+      // Each item of the bar holds its menu.
+      for (GtkWidget* item = gtk_widget_get_first_child(bar); item; item = gtk_widget_get_next_sibling(item)) {
+        for (GtkWidget* child = gtk_widget_get_first_child(item); child; child = gtk_widget_get_next_sibling(child)) {
+          if (GTK_IS_POPOVER(child)) menus.push_back(child);
+        }
+      }
+      return false;
+    }
+    const std::size_t index = heights.size();
+    GtkWidget* menu = menus[index];
+    if (!gtk_widget_get_mapped(menu)) {
+      gtk_popover_popup(GTK_POPOVER(menu));
+      return false;
+    }
+    GtkWidget* scroller = menu;
+    while (scroller && !GTK_IS_SCROLLED_WINDOW(scroller)) scroller = gtk_widget_get_first_child(scroller);
+    if (!scroller || gtk_widget_get_height(scroller) <= 0) return false;
+    // The model buttons are the items; the scroller holds them all.
+    std::vector<GtkWidget*> pending{scroller};
+    double top = 1e9;
+    double bottom = -1e9;
+    while (!pending.empty()) {
+      GtkWidget* widget = pending.back();
+      pending.pop_back();
+      graphene_rect_t bounds;
+      if (std::string_view(gtk_widget_get_css_name(widget)) == "modelbutton" && gtk_widget_get_mapped(widget) &&
+          gtk_widget_compute_bounds(widget, scroller, &bounds)) {
+        top = std::min<double>(top, bounds.origin.y);
+        bottom = std::max<double>(bottom, bounds.origin.y + bounds.size.height);
+      }
+      for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child)) {
+        pending.push_back(child);
+      }
+    }
+    heights.emplace_back(gtk_widget_get_height(scroller), static_cast<int>(std::lround(bottom - top)));
+    gtk_popover_popdown(GTK_POPOVER(menu));
+    return heights.size() == menus.size();
+  });
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(heights.size(), 2u) << "File and Playback";
+  for (std::size_t index = 0; index < heights.size(); ++index) {
+    EXPECT_EQ(heights[index].first, heights[index].second) << "menu " << index;
+  }
 }
 
 TEST_F(VelmoraAppTest, TheApplicationInstallsItsStyleAtStartUp) {

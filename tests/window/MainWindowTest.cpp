@@ -19,6 +19,8 @@
 #include "playback/LocalM3UStore.h"
 #include "playback/PlayerModel.h"
 #include "support/MainLoop.h"
+#include "support/MediaFixtures.h"
+#include "support/MpvPlayback.h"
 #include "support/ScriptedFileChooser.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestHttpServer.h"
@@ -368,4 +370,33 @@ TEST_F(MainWindowTest, AYouTubePageThatCannotLoadItsPlayerLeavesThePlayButtonAtP
   EXPECT_EQ(playPause.iconName(), "media-playback-start-symbolic");
   YouTubePlayerView::setIFrameAPIScriptAddressForTesting(std::nullopt);
   YouTubePlayerView::setPageOriginForTesting(std::nullopt);
+}
+
+// The screen stays awake while a video plays in the window, and only then:
+// a pause, a stop and the end let it go, and sound alone never holds it.
+TEST_F(MainWindowTest, TheScreenStaysAwakeWhileAVideoPlaysAndOnlyThen) {
+  const auto video = makeVideoClip(directory.path(), 1.5, 160, 90);
+  const auto sound = makeAudioClip(directory.path(), 1.5);
+  const auto inhibited = [&] { return window.idleInhibitor().isInhibited(); };
+  const auto playing = [&] { return *model.isPlaying && *model.currentTime > 0.1; };
+
+  model.play(fileUrl(video), std::nullopt, LiveStream::no);
+  ASSERT_TRUE(waitFor([&] { return playing() && inhibited(); }));
+  model.togglePlayback();
+  EXPECT_TRUE(waitFor([&] { return !*model.isPlaying && !inhibited(); })) << "a pause lets it go";
+  model.togglePlayback();
+  EXPECT_TRUE(waitFor([&] { return *model.isPlaying && inhibited(); }));
+  model.stop();
+  EXPECT_TRUE(waitFor([&] { return !*model.isPlaying && !inhibited(); })) << "so does a stop";
+
+  model.play(fileUrl(video), std::nullopt, LiveStream::no);
+  ASSERT_TRUE(waitFor([&] { return playing() && inhibited(); }));
+  EXPECT_TRUE(waitFor([&] { return *model.currentTime > 1.0 && !*model.isPlaying && !inhibited(); }))
+      << "and the end";
+
+  model.play(fileUrl(sound), std::nullopt, LiveStream::no);
+  ASSERT_TRUE(waitFor([&] {
+    EXPECT_FALSE(inhibited()) << "sound alone";
+    return *model.currentTime > 0.5;
+  }));
 }

@@ -12,6 +12,7 @@
 // Last: Xlib defines macros (None, Status, True …) that clash with C++ names.
 #include <gdk/x11/gdkx.h>
 #include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -124,4 +125,15 @@ bool WindowManager::manages(Gtk::Window& window) const {
   }
   const std::unique_ptr<Window, XFreeDeleter> childOwner(children);
   return parent != root;
+}
+
+unsigned long WindowManager::xWindow(Gtk::Window& window) {
+  const auto surface = window.get_surface();
+  return surface ? gdk_x11_surface_get_xid(surface->gobj()) : 0;
+}
+
+unsigned long WindowManager::transientFor(Gtk::Window& window) {
+  Window owner = 0;
+  if (const Window self = xWindow(window); !self || !XGetTransientForHint(xDisplay(), self, &owner)) return 0;
+  return owner;
 }

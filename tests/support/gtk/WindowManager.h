@@ -41,6 +41,11 @@ public:
   // then on it stays where the window manager put it until something moves it.
   bool manages(Gtk::Window& window) const;
 
+  // The X window of a realized `window`, and the one it names as its owner
+  // in WM_TRANSIENT_FOR (0 for none), as the window manager reads them.
+  static unsigned long xWindow(Gtk::Window& window);
+  static unsigned long transientFor(Gtk::Window& window);
+
 private:
   // Holds openbox's configuration while it runs.
   std::unique_ptr<TemporaryDirectory> configuration_;

@@ -5,9 +5,14 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include <gtk/gtk.h>
+#include <gtkmm/label.h>
+#include <gtkmm/messagedialog.h>
+#include <gtkmm/popover.h>
 
 #include "platform/MpvMediaPlayer.h"
 #include "platform/SoupHttpClient.h"
@@ -20,6 +25,7 @@
 #include "support/ScriptedFileChooser.h"
 #include "support/TemporaryDirectory.h"
 #include "support/gtk/GtkTestEnvironment.h"
+#include "support/gtk/RealKeyboard.h"
 #include "support/gtk/RealPointer.h"
 #include "support/gtk/ScreenPosition.h"
 #include "support/gtk/WindowManager.h"
@@ -173,4 +179,55 @@ TEST_F(MainWindowFullScreenChromeTest, TheGlobeOpensTheFinderPanelAndPauses) {
     return panel && panel->get_mapped();
   }, 20s));
   EXPECT_FALSE(*model.isPlaying);
+}
+
+// The recorder's alerts belong to the main window: the window manager is
+// told so and shows each one over the middle of the window, never where a
+// window of its own would go.
+TEST_F(MainWindowFullScreenChromeTest, TheRecordingAlertsShowOverTheMainWindow) {
+  const auto showAlert = std::vector<std::function<void()>>{
+      [&] { window->recorder().errorMessage.set(std::string("The player surface is not available.")); },
+      [&] { window->recorder().lastSavedURL.set(directory.path() / "saved.mp4"); },
+  };
+  for (const auto& show : showAlert) {
+    show();
+    Gtk::MessageDialog* alert = nullptr;
+    ASSERT_TRUE(runMainLoopUntil([&] {
+      alert = window->recordingAlerts().shownAlert();
+      return alert && WindowManager::shared().manages(*alert) && alert->get_width() > 0;
+    }));
+    EXPECT_EQ(alert->get_transient_for(), window.get());
+    EXPECT_EQ(WindowManager::transientFor(*alert), WindowManager::xWindow(*window)) << "as the window manager reads it";
+    const ScreenPoint windowCentre = screenPosition(*window, window->get_width() / 2.0, window->get_height() / 2.0);
+    const ScreenPoint alertCentre = screenPosition(*alert, alert->get_width() / 2.0, alert->get_height() / 2.0);
+    EXPECT_NEAR(alertCentre.x, windowCentre.x, 2);
+    EXPECT_NEAR(alertCentre.y, windowCentre.y, window->get_height() / 4.0);
+    alert->response(Gtk::ResponseType::DELETE_EVENT);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !window->recordingAlerts().shownAlert(); }));
+  }
+}
+
+// Escape, as a user presses it, first closes a menu open in full screen, and
+// only then leaves full screen.
+TEST_F(MainWindowFullScreenChromeTest, EscapeClosesAnOpenMenuBeforeItLeavesFullScreen) {
+  ASSERT_TRUE(runMainLoopUntil([&] { return window->is_active(); }));
+  window->fullscreen();
+  ASSERT_TRUE(becomesFullScreen(true));
+  auto* menu = Gtk::make_managed<Gtk::Popover>();
+  menu->set_child(*Gtk::make_managed<Gtk::Label>("A menu"));
+  menu->set_parent(window->playerArea());
+  menu->popup();
+  ASSERT_TRUE(runMainLoopUntil([&] { return menu->get_mapped(); }));
+  drainMainLoop();
+
+  RealKeyboard keyboard;
+  ASSERT_TRUE(keyboard.tap("Escape"));
+  EXPECT_TRUE(runMainLoopUntil([&] { return !menu->get_mapped(); }));
+  runMainLoopUntil([] { return false; }, 300ms);
+  EXPECT_TRUE(window->is_fullscreen()) << "the menu took the first Escape";
+
+  ASSERT_TRUE(runMainLoopUntil([&] { return window->is_active(); }));
+  ASSERT_TRUE(keyboard.tap("Escape"));
+  EXPECT_TRUE(becomesFullScreen(false));
+  menu->unparent();
 }
