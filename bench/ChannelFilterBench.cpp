@@ -24,7 +24,7 @@
 #include "support/TemporaryDirectory.h"
 #include "support/gtk/GtkTestEnvironment.h"
 #include "window/MainWindowState.h"
-#include "window/SidebarView.h"
+#include "window/sidebar/SidebarView.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 
 #include "playback/PlaylistParser.h"
 #include "support/ManualScheduler.h"
-#include "window/ChannelListFilter.h"
+#include "window/channels/ChannelListFilter.h"
 
 namespace {
 

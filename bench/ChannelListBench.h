@@ -22,7 +22,7 @@
 #include "platform/GObjectPtr.h"
 #include "support/MainLoop.h"
 #include "support/TestHttpServer.h"
-#include "window/ChannelListPanel.h"
+#include "window/channels/ChannelListPanel.h"
 
 namespace ChannelListBench {
 

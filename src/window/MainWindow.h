@@ -26,16 +26,16 @@
 #include "toolkit/ModalPresenter.h"
 #include "toolkit/NativeFileChooser.h"
 #include "toolkit/NativeSaveFileChooser.h"
-#include "window/IdleInhibitor.h"
-#include "window/LocalM3UModals.h"
 #include "window/MainWindowState.h"
-#include "window/PlayerControlBar.h"
 #include "window/PlayerKeyboardMonitor.h"
 #include "window/RecordingAlerts.h"
-#include "window/SidebarView.h"
 #include "window/WindowPort.h"
-#include "window/WindowSizePlanner.h"
-#include "window/WindowTitleSetter.h"
+#include "window/chrome/IdleInhibitor.h"
+#include "window/chrome/WindowSizePlanner.h"
+#include "window/chrome/WindowTitleSetter.h"
+#include "window/controlbar/PlayerControlBar.h"
+#include "window/localm3u/LocalM3UModals.h"
+#include "window/sidebar/SidebarView.h"
 
 // Velmora's main window: the sidebar column (sliding in from the left) beside
 // the player column, the toast over both, file drops, and the player keys;

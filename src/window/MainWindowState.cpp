@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "platform/Text.h"
-#include "window/StreamAddressText.h"
+#include "window/sidebar/StreamAddressText.h"
 
 MainWindowState::MainWindowState(Services services)
     : ObservableObject(services.scheduler),

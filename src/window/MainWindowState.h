@@ -20,14 +20,14 @@
 #include "playback/PortraitDisplayMode.h"
 #include "recording/PlayerRecordingController.h"
 #include "toolkit/SaveFileChooser.h"
-#include "window/ChannelListFilter.h"
-#include "window/LocalM3UExporter.h"
-#include "window/LocalM3UItem.h"
-#include "window/NetworkChannelListPort.h"
-#include "window/PlayerControlBarHost.h"
-#include "window/PlayerSidebarSection.h"
 #include "window/Transition.h"
 #include "window/WindowPort.h"
+#include "window/channels/ChannelListFilter.h"
+#include "window/channels/NetworkChannelListPort.h"
+#include "window/controlbar/PlayerControlBarHost.h"
+#include "window/localm3u/LocalM3UExporter.h"
+#include "window/localm3u/LocalM3UItem.h"
+#include "window/sidebar/PlayerSidebarSection.h"
 
 // Everything the main window shows and decides, without a widget: the model,
 // the recorder, the stream finder and the saved links it works with, and its

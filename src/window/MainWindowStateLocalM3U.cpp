@@ -2,9 +2,9 @@
 // alerts it presents, and the export.
 #include <system_error>
 
-#include "window/LocalM3UTexts.h"
-#include "window/M3UExportDestination.h"
 #include "window/MainWindowState.h"
+#include "window/localm3u/LocalM3UTexts.h"
+#include "window/localm3u/M3UExportDestination.h"
 
 void MainWindowState::connectLocalM3U() {
   auto& filter = localM3UFilter_;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/Published.h"
-#include "window/PlayerControlBarHost.h"
+#include "window/controlbar/PlayerControlBarHost.h"
 
 // What the main window's state does for a control bar, kept as plain state
 // for tests that link the window library: the sidebar flag and the display

@@ -6,7 +6,7 @@
 
 #include "support/ManualScheduler.h"
 #include "support/ScopedDefaultLocale.h"
-#include "window/ChannelListFilter.h"
+#include "window/channels/ChannelListFilter.h"
 
 namespace {
 

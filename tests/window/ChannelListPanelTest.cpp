@@ -14,8 +14,8 @@
 #include "support/ScopedDefaultLocale.h"
 #include "support/TemporaryDirectory.h"
 #include "support/gtk/GtkTestEnvironment.h"
-#include "window/ChannelListPanel.h"
-#include "window/IPTVChannelRow.h"
+#include "window/channels/ChannelListPanel.h"
+#include "window/channels/IPTVChannelRow.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "window/ChannelListTexts.h"
+#include "window/channels/ChannelListTexts.h"
 
 using namespace ChannelListTexts;
 using Kind = FilterMenuItem::Kind;

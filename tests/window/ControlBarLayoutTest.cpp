@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "window/ControlBarLayout.h"
+#include "window/controlbar/ControlBarLayout.h"
 
 namespace {
 

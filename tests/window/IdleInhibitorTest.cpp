@@ -6,7 +6,7 @@
 #include <gtkmm/window.h>
 
 #include "support/gtk/GtkTestEnvironment.h"
-#include "window/IdleInhibitor.h"
+#include "window/chrome/IdleInhibitor.h"
 
 namespace {
 

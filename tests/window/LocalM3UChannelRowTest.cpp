@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "support/gtk/GtkTestEnvironment.h"
-#include "window/LocalM3UChannelRow.h"
+#include "window/localm3u/LocalM3UChannelRow.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/ErrorText.h"
 #include "support/ManualScheduler.h"
 #include "support/TemporaryDirectory.h"
-#include "window/LocalM3UExporter.h"
+#include "window/localm3u/LocalM3UExporter.h"
 
 namespace {
 

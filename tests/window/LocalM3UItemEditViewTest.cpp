@@ -12,7 +12,7 @@
 #include "support/MainLoop.h"
 #include "support/ScriptedFileChooser.h"
 #include "support/gtk/GtkTestEnvironment.h"
-#include "window/LocalM3UItemEditView.h"
+#include "window/localm3u/LocalM3UItemEditView.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <unicode/unistr.h>
 
 #include "support/TemporaryDirectory.h"
-#include "window/LocalM3UItemFields.h"
+#include "window/localm3u/LocalM3UItemFields.h"
 
 namespace {
 

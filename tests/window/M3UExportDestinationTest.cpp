@@ -6,7 +6,7 @@
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
 
-#include "window/M3UExportDestination.h"
+#include "window/localm3u/M3UExportDestination.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "playback/PlaylistParser.h"
 #include "support/ManualScheduler.h"
 #include "support/TemporaryDirectory.h"
-#include "window/LocalM3UExporter.h"
-#include "window/M3UPlaylistWriter.h"
+#include "window/localm3u/LocalM3UExporter.h"
+#include "window/localm3u/M3UPlaylistWriter.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <gtkmm/window.h>
 
 #include "platform/MpvMediaPlayer.h"
-#include "platform/Text.h"
 #include "platform/SoupHttpClient.h"
+#include "platform/Text.h"
 #include "platform/UserDefaults.h"
 #include "playback/LocalM3UStore.h"
 #include "playback/PlayerModel.h"
@@ -16,10 +16,10 @@
 #include "support/TemporaryDirectory.h"
 #include "support/TestHttpServer.h"
 #include "support/gtk/GtkTestEnvironment.h"
-#include "window/IPTVChannelRow.h"
-#include "window/LocalM3UChannelRow.h"
-#include "window/LocalM3UTexts.h"
 #include "window/MainWindow.h"
+#include "window/channels/IPTVChannelRow.h"
+#include "window/localm3u/LocalM3UChannelRow.h"
+#include "window/localm3u/LocalM3UTexts.h"
 
 using namespace std::chrono_literals;
 

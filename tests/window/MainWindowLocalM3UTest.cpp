@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "support/ScriptedSaveFileChooser.h"
-#include "window/LocalM3UTexts.h"
-#include "window/M3UExportDestination.h"
 #include "window/MainWindowStateFixture.h"
+#include "window/localm3u/LocalM3UTexts.h"
+#include "window/localm3u/M3UExportDestination.h"
 
 using namespace std::chrono_literals;
 

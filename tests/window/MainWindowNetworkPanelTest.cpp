@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "window/MainWindowStateFixture.h"
-#include "window/StreamAddressText.h"
+#include "window/sidebar/StreamAddressText.h"
 
 using namespace std::chrono_literals;
 

@@ -27,7 +27,7 @@
 #include "surface/MpvVideoArea.h"
 #include "surface/PlayerSurface.h"
 #include "toolkit/PlayerSurfaceRegistry.h"
-#include "window/PlayerControlBar.h"
+#include "window/controlbar/PlayerControlBar.h"
 
 namespace {
 

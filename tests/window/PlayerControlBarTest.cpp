@@ -29,8 +29,8 @@
 #include "support/gtk/GtkTestEnvironment.h"
 #include "support/gtk/KeyControllers.h"
 #include "support/gtk/WidgetScreenshot.h"
-#include "window/PlayerControlBar.h"
 #include "window/PlayerKeyboardMonitor.h"
+#include "window/controlbar/PlayerControlBar.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "support/gtk/GtkTestEnvironment.h"
 #include "support/gtk/LabelSurface.h"
 #include "toolkit/PlayerSurfaceRegistry.h"
-#include "window/RecordingButton.h"
+#include "window/controlbar/RecordingButton.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "support/ManualScheduler.h"
 #include "support/gtk/ChildProcess.h"
 #include "support/gtk/GtkTestEnvironment.h"
-#include "window/WindowContentSizer.h"
+#include "window/chrome/WindowContentSizer.h"
 
 namespace {
 

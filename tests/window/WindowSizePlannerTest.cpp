@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "window/WindowSizePlanner.h"
+#include "window/chrome/WindowSizePlanner.h"
 
 namespace {
 

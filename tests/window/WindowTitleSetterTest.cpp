@@ -9,7 +9,7 @@
 #include "support/MainLoop.h"
 #include "support/ManualScheduler.h"
 #include "support/gtk/GtkTestEnvironment.h"
-#include "window/WindowTitleSetter.h"
+#include "window/chrome/WindowTitleSetter.h"
 
 namespace {
 

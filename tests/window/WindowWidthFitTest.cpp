@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/ManualScheduler.h"
-#include "window/WindowWidthFit.h"
+#include "window/chrome/WindowWidthFit.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include "support/TemporaryDirectory.h"
 #include "support/TestHttpServer.h"
 #include "support/gtk/GtkTestEnvironment.h"
-#include "window/IPTVChannelRow.h"
-#include "window/LocalM3UChannelRow.h"
 #include "window/MainWindow.h"
+#include "window/channels/IPTVChannelRow.h"
+#include "window/localm3u/LocalM3UChannelRow.h"
 
 using namespace std::chrono_literals;
 

@@ -9,7 +9,7 @@
 #include "support/ManualScheduler.h"
 #include "support/gtk/GtkTestEnvironment.h"
 #include "support/gtk/WindowManager.h"
-#include "window/WindowTitleSetter.h"
+#include "window/chrome/WindowTitleSetter.h"
 
 namespace {
 

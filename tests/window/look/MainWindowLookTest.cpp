@@ -29,8 +29,8 @@
 #include "support/TestHttpServer.h"
 #include "support/gtk/GtkTestEnvironment.h"
 #include "support/gtk/WidgetScreenshot.h"
-#include "window/IPTVChannelRow.h"
 #include "window/MainWindow.h"
+#include "window/channels/IPTVChannelRow.h"
 
 using namespace std::chrono_literals;
 

@@ -27,7 +27,7 @@
 #include "support/gtk/RealPointer.h"
 #include "support/gtk/ScreenPosition.h"
 #include "support/gtk/WindowManager.h"
-#include "window/PlayerControlBar.h"
+#include "window/controlbar/PlayerControlBar.h"
 
 namespace {
 
