@@ -36,11 +36,17 @@ inline int runApp(VelmoraApp& app, std::vector<std::string> arguments, std::func
   const auto deadline = std::chrono::steady_clock::now() + timeLimit;
   bool finished = false;
   Scheduler::Job ticker;
+  // A step may run the main loop itself (a key tap, a window manager
+  // starting); the ticks meanwhile must not run it again inside itself.
+  bool stepping = false;
   std::function<void()> tick = [&] {
     ticker = Scheduler::main().schedule(std::chrono::milliseconds(20), tick);
-    if (!app.mainWindow() || finished) return;
+    if (!app.mainWindow() || finished || stepping) return;
     const bool timedOut = std::chrono::steady_clock::now() > deadline;
-    if (step() || timedOut) {
+    stepping = true;
+    const bool done = step();
+    stepping = false;
+    if (done || timedOut) {
       EXPECT_FALSE(timedOut) << "the test's steps did not finish";
       finished = true;
       app.mainWindow()->close();

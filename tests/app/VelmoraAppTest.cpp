@@ -232,7 +232,6 @@ TEST_F(VelmoraAppTest, F11TogglesFullScreenEscapeLeavesItAndTheMenuFollows) {
       return false;
     }
     if (++activeTicks < 10) return false;
-    // Set first: the tap runs the main loop, and this step with it.
     pressed = true;
     EXPECT_TRUE(keyboard.tap(steps[next].key));
     return false;
