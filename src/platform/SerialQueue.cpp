@@ -22,7 +22,10 @@ struct SerialQueue::State : std::enable_shared_from_this<State> {
     running = true;
     Entry entry = std::move(queue.front());
     queue.pop_front();
-    inFlightThen = std::move(entry.then);
+    // The posted half owns the task's own half; the state only looks at it,
+    // for drain(), so that nothing the half holds can keep the state alive.
+    auto then = std::make_shared<Scheduler::Task>(std::move(entry.then));
+    inFlightThen = then;
     const std::uint64_t ticket = ++inFlightTicket;
     {
       std::lock_guard lock(mutex);
@@ -37,14 +40,15 @@ struct SerialQueue::State : std::enable_shared_from_this<State> {
           }
           state->workEndedChanged.notify_all();
         },
-        [state = shared_from_this(), ticket] { state->ended(ticket); });
+        [state = shared_from_this(), ticket, then] { state->ended(ticket, *then); });
   }
 
-  void ended(std::uint64_t ticket) {
+  void ended(std::uint64_t ticket, Scheduler::Task& then) {
     // drain() has already finished this task on its own.
     if (ticket != inFlightTicket) return;
     ++inFlightTicket;
-    if (auto then = std::exchange(inFlightThen, nullptr)) then();
+    inFlightThen.reset();
+    if (auto task = std::exchange(then, nullptr)) task();
     if (!draining) runNext();
   }
 
@@ -54,7 +58,7 @@ struct SerialQueue::State : std::enable_shared_from_this<State> {
   bool running = false;
   bool draining = false;
   std::uint64_t inFlightTicket = 0;
-  Scheduler::Task inFlightThen;
+  std::weak_ptr<Scheduler::Task> inFlightThen;
   // Shared with the worker: whether the task under way has ended.
   std::mutex mutex;
   std::condition_variable workEndedChanged;
@@ -80,7 +84,9 @@ void SerialQueue::drain() {
     state.workEndedChanged.wait(lock, [&state] { return state.workEnded; });
     lock.unlock();
     // Its main-loop half, posted, will find itself finished already.
-    state.ended(state.inFlightTicket);
+    Scheduler::Task none;
+    const auto then = state.inFlightThen.lock();
+    state.ended(state.inFlightTicket, then ? *then : none);
   }
   while (!state.queue.empty()) {
     State::Entry entry = std::move(state.queue.front());

@@ -77,8 +77,8 @@ int cutBackAndClose(int& descriptor, const std::filesystem::path& path, std::uin
 std::string fileErrorSentence(int error) { return englishErrnoSentence(error); }
 
 // One file's operations, in order on a worker: the order of the calls is the
-// order on the disk. Each operation's report holds the writer, so the file
-// stays open until the last queued one has run.
+// order on the disk. Each operation holds the descriptor, so the file stays
+// open until the last queued one has run, even once the handle is gone.
 struct DownloadOutputFile::Writer : std::enable_shared_from_this<Writer> {
   // Runs on a worker, the only code touching the descriptor while it runs.
   using Work = std::function<int(int& descriptor)>;
@@ -94,10 +94,12 @@ struct DownloadOutputFile::Writer : std::enable_shared_from_this<Writer> {
     auto error = std::make_shared<int>(0);
     operations.submit(
         [descriptor = descriptor, work = std::move(operation.work), error] { *error = work(descriptor->value); },
-        [writer = shared_from_this(), completion = std::move(operation.completion), error] {
+        [writer = weak_from_this(), completion = std::move(operation.completion), error] {
           // The completion may append, finish or drop the handle; each of
-          // those only queues, and runs after this.
-          if (writer->reporting && completion)
+          // those only queues, and runs after this. A writer that is gone
+          // has no one to report to.
+          const auto alive = writer.lock();
+          if (alive && alive->reporting && completion)
             completion(*error ? std::optional<std::string>(fileErrorSentence(*error)) : std::nullopt);
         });
   }
