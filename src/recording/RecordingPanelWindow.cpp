@@ -17,18 +17,13 @@
 #include <gtkmm/stylecontext.h>
 
 #include "platform/ScopedConnection.h"
+#include "toolkit/ApplicationStyle.h"
 
 // After the toolkit headers: Xlib defines macros that clash with them.
 #include <X11/Xatom.h>
 #include <gdk/x11/gdkx.h>
 
 namespace {
-
-constexpr const char* panelStyle = R"css(
-window.velmora-recording-panel { background-color: rgba(28, 28, 30, 0.85); }
-.velmora-recording-panel-time { color: white; font-weight: 600; font-size: 0.9rem; font-feature-settings: "tnum"; }
-.velmora-recording-panel-stop { color: #ff453a; font-size: 0.9rem; min-height: 0; padding: 2px 8px; }
-)css";
 
 constexpr int cornerInset = 18;
 
@@ -181,16 +176,12 @@ struct RecordingPanelWindow::Panel {
 };
 
 RecordingPanelWindow::RecordingPanelWindow(Gtk::Window& mainWindow, Scheduler& scheduler)
-    : mainWindow_(mainWindow), scheduler_(scheduler), style_(Gtk::CssProvider::create()) {
-  style_->load_from_data(panelStyle);
-  if (auto display = Gdk::Display::get_default()) {
-    Gtk::StyleContext::add_provider_for_display(display, style_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  }
-}
+    : mainWindow_(mainWindow), scheduler_(scheduler), style_(ApplicationStyle::addStyleSheet("recording-panel.css")) {}
 
 RecordingPanelWindow::~RecordingPanelWindow() {
   hide();
-  if (auto display = Gdk::Display::get_default()) Gtk::StyleContext::remove_provider_for_display(display, style_);
+  auto display = Gdk::Display::get_default();
+  if (display && style_) Gtk::StyleContext::remove_provider_for_display(display, style_);
 }
 
 void RecordingPanelWindow::show(Width width, const std::string& text, std::function<void()> onStop) {
