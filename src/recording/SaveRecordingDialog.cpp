@@ -22,6 +22,7 @@
 
 #include "platform/ScopedConnection.h"
 #include "toolkit/AccessibleName.h"
+#include "toolkit/Alert.h"
 
 namespace {
 
@@ -51,7 +52,8 @@ struct SaveRecordingDialog::Question {
   Gtk::Entry* stopAfter = nullptr;
   Gtk::Button* save = nullptr;
   Gtk::Button* cancel = nullptr;
-  std::unique_ptr<Gtk::MessageDialog> confirmation;
+  explicit Question(Scheduler& scheduler) : confirmation(scheduler) {}
+  Alert confirmation;
   Answer answer;
   std::vector<ScopedConnection> connections;
 };
@@ -63,7 +65,7 @@ SaveRecordingDialog::~SaveRecordingDialog() = default;
 
 void SaveRecordingDialog::choose(const std::string& proposedName, Answer answer) {
   question_.reset();
-  auto question = std::make_unique<Question>();
+  auto question = std::make_unique<Question>(scheduler_);
   question->answer = std::move(answer);
   auto& window = question->window;
   window.set_title("Save Recording");
@@ -157,11 +159,11 @@ Gtk::Entry* SaveRecordingDialog::stopAfterEntry() { return question_ ? question_
 Gtk::Button* SaveRecordingDialog::saveButton() { return question_ ? question_->save : nullptr; }
 Gtk::Button* SaveRecordingDialog::cancelButton() { return question_ ? question_->cancel : nullptr; }
 Gtk::MessageDialog* SaveRecordingDialog::replaceConfirmation() {
-  return question_ ? question_->confirmation.get() : nullptr;
+  return question_ ? question_->confirmation.shown() : nullptr;
 }
 
 void SaveRecordingDialog::save() {
-  if (!question_ || question_->confirmation) return;
+  if (!question_ || question_->confirmation.shown()) return;
   auto name = question_->chooser->get_current_name();
   auto folder = question_->chooser->get_current_folder();
   if (name.empty() || !folder || folder->get_path().empty()) return;
@@ -176,26 +178,19 @@ void SaveRecordingDialog::save() {
 }
 
 void SaveRecordingDialog::confirmReplacing(const std::filesystem::path& file) {
-  auto confirmation = std::make_unique<Gtk::MessageDialog>(
-      question_->window, "A file named “" + file.filename().string() + "” already exists. Do you want to replace it?",
-      false, Gtk::MessageType::QUESTION, Gtk::ButtonsType::NONE, true);
-  confirmation->set_secondary_text("The file already exists in “" + file.parent_path().filename().string() +
-                                   "”. Replacing it will overwrite its contents.");
-  confirmation->add_button("_Cancel", Gtk::ResponseType::CANCEL);
-  confirmation->add_button("_Replace", Gtk::ResponseType::ACCEPT)->add_css_class("destructive-action");
-  confirmation->set_default_response(Gtk::ResponseType::CANCEL);
-  question_->connections.emplace_back(
-      confirmation->signal_response().connect([this, file](int response) { didRespondToReplacing(response, file); }));
-  question_->confirmation = std::move(confirmation);
-  question_->confirmation->present();
+  question_->confirmation.present(
+      question_->window,
+      {Gtk::MessageType::QUESTION,
+       "A file named “" + file.filename().string() + "” already exists. Do you want to replace it?",
+       "The file already exists in “" + file.parent_path().filename().string() +
+           "”. Replacing it will overwrite its contents.",
+       {{"_Cancel", Gtk::ResponseType::CANCEL, false, true}, {"_Replace", Gtk::ResponseType::ACCEPT, true, true}},
+       Gtk::ResponseType::CANCEL},
+      [this, file](int response) { didRespondToReplacing(response, file); });
 }
 
 void SaveRecordingDialog::didRespondToReplacing(int response, const std::filesystem::path& file) {
-  if (!question_ || !question_->confirmation) return;
-  // The confirmation is inside its own signal: hide it now, free it later.
-  std::shared_ptr<Gtk::MessageDialog> confirmation(std::move(question_->confirmation));
-  confirmation->hide();
-  scheduler_.post([confirmation] {});
+  if (!question_) return;
   if (response == Gtk::ResponseType::ACCEPT) {
     answerWith(Choice{file, question_->stopAfter->get_text()});
   } else {
@@ -209,7 +204,7 @@ void SaveRecordingDialog::answerWith(std::optional<Choice> choice) {
   // destroyed with the answer on a later turn.
   std::shared_ptr<Question> finished(std::move(question_));
   finished->connections.clear();
-  if (finished->confirmation) finished->confirmation->hide();
+  finished->confirmation.dismiss();
   finished->window.hide();
   scheduler_.post([token = lifetime_.token(), finished, choice = std::move(choice)] {
     if (!token) return;

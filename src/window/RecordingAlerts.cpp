@@ -40,33 +40,15 @@ ModalPresenter::Modal RecordingAlerts::savedAlert() {
   };
 }
 
-void RecordingAlerts::present(const char* title, const std::string& message, const std::vector<Button>& buttons,
-                              Respond respond, std::function<void()> closed) {
-  dialog_ = std::make_unique<Gtk::MessageDialog>(parent_, title, false, Gtk::MessageType::INFO,
-                                                 Gtk::ButtonsType::NONE, true);
-  // The recorder's sentences and file paths are shown as they are.
-  dialog_->set_secondary_text(message, false);
-  for (const auto& button : buttons) dialog_->add_button(button.title, button.response);
+void RecordingAlerts::present(const char* title, const std::string& message,
+                              const std::vector<Alert::Button>& buttons, Respond respond,
+                              std::function<void()> closed) {
   // The last button answers Return.
-  dialog_->set_default_response(buttons.back().response);
-  response_ = dialog_->signal_response().connect(
-      [this, respond = std::move(respond), closed = std::move(closed)](int response) {
-        // Every way out, Escape and the window's close included, ends here.
-        // Copies: the dialog and this handler go away in dismiss().
-        const std::function<void()> done = closed;
-        const Respond act = respond;
-        dismiss();
-        act(response);
-        done();
-      });
-  dialog_->present();
+  alert_.present(parent_, {Gtk::MessageType::INFO, title, message, buttons, buttons.back().response},
+                 [respond = std::move(respond), closed = std::move(closed)](int response) {
+                   respond(response);
+                   closed();
+                 });
 }
 
-void RecordingAlerts::dismiss() {
-  if (!dialog_) return;
-  response_ = {};
-  // The dialog may be inside its own signal: hide it now, free it later.
-  std::shared_ptr<Gtk::MessageDialog> dialog(std::move(dialog_));
-  dialog->hide();
-  Scheduler::main().post([dialog] {});
-}
+void RecordingAlerts::dismiss() { alert_.dismiss(); }

@@ -12,6 +12,7 @@
 #include "platform/DesktopFileRevealer.h"
 #include "platform/ScopedConnection.h"
 #include "recording/PlayerRecordingController.h"
+#include "toolkit/Alert.h"
 #include "toolkit/ModalPresenter.h"
 
 // The recorder's two alerts on the main window, as modals for the window's
@@ -35,26 +36,20 @@ public:
   ModalPresenter::Modal savedAlert();
 
   // The alert on screen, or null.
-  Gtk::MessageDialog* shownAlert() { return dialog_.get(); }
+  Gtk::MessageDialog* shownAlert() { return alert_.shown(); }
 
   // The response of "Show in Folder" in the saved alert.
   static constexpr int showInFolderResponse = 1;
 
 private:
   using Respond = std::function<void(int response)>;
-  struct Button {
-    const char* title;
-    int response;
-  };
-
-  void present(const char* title, const std::string& message, const std::vector<Button>& buttons, Respond respond,
-               std::function<void()> closed);
+  void present(const char* title, const std::string& message, const std::vector<Alert::Button>& buttons,
+               Respond respond, std::function<void()> closed);
   void dismiss();
 
   Gtk::Window& parent_;
   PlayerRecordingController& recorder_;
   // "Show in Folder": the file manager over D-Bus, else the folder opened.
   DesktopFileRevealer revealer_;
-  std::unique_ptr<Gtk::MessageDialog> dialog_;
-  ScopedConnection response_;
+  Alert alert_;
 };

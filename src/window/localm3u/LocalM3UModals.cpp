@@ -143,35 +143,14 @@ void LocalM3UModals::dismissSheet() {
 }
 
 void LocalM3UModals::presentAlert(Gtk::MessageType type, const std::string& title, const std::string& message,
-                                  const std::vector<Button>& buttons, Respond respond, std::function<void()> closed) {
-  dismissAlert();
-  dialog_ = std::make_unique<Gtk::MessageDialog>(parent_, title, false, type, Gtk::ButtonsType::NONE, true);
-  // Names are shown exactly as typed or listed: never markup.
-  dialog_->set_message(title, false);
-  dialog_->set_secondary_text(message, false);
-  for (const auto& button : buttons) {
-    auto* widget = dialog_->add_button(button.title, button.response);
-    widget->set_use_underline(false);
-    if (button.destructive) widget->add_css_class("destructive-action");
-  }
+                                  const std::vector<Alert::Button>& buttons, Respond respond,
+                                  std::function<void()> closed) {
   // Return cancels: a destructive answer is always a deliberate click.
-  dialog_->set_default_response(buttons.front().response);
-  response_ = dialog_->signal_response().connect(
-      [this, respond = std::move(respond), closed = std::move(closed)](int response) {
-        // Every way out, Escape and the window's close included, ends here.
-        const std::function<void()> done = closed;
-        const Respond act = respond;
-        dismissAlert();
-        act(response);
-        done();
-      });
-  dialog_->present();
+  alert_.present(parent_, {type, title, message, buttons, buttons.front().response},
+                 [respond = std::move(respond), closed = std::move(closed)](int response) {
+                   respond(response);
+                   closed();
+                 });
 }
 
-void LocalM3UModals::dismissAlert() {
-  if (!dialog_) return;
-  response_ = {};
-  std::shared_ptr<Gtk::MessageDialog> dialog(std::move(dialog_));
-  dialog->hide();
-  Scheduler::main().post([dialog] {});
-}
+void LocalM3UModals::dismissAlert() { alert_.dismiss(); }

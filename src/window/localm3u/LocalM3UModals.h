@@ -10,6 +10,7 @@
 
 #include "platform/FileChooser.h"
 #include "platform/ScopedConnection.h"
+#include "toolkit/Alert.h"
 #include "toolkit/ModalPresenter.h"
 #include "window/MainWindowState.h"
 #include "window/localm3u/LocalM3UItemEditView.h"
@@ -43,27 +44,21 @@ public:
 
   // What is on screen, or null.
   LocalM3UItemEditView* shownSheet() { return sheet_.get(); }
-  Gtk::MessageDialog* shownAlert() { return dialog_.get(); }
+  Gtk::MessageDialog* shownAlert() { return alert_.shown(); }
 
 private:
   using Respond = std::function<void(int response)>;
-  struct Button {
-    std::string title;
-    int response;
-    bool destructive = false;
-  };
 
   void presentSheet(const std::optional<PlaylistEntry>& entry, LocalM3UItemEditView::SaveAction onSave,
                     std::function<void()> onClose, std::function<void()> closed);
   void dismissSheet();
   void presentAlert(Gtk::MessageType type, const std::string& title, const std::string& message,
-                    const std::vector<Button>& buttons, Respond respond, std::function<void()> closed);
+                    const std::vector<Alert::Button>& buttons, Respond respond, std::function<void()> closed);
   void dismissAlert();
 
   Gtk::Window& parent_;
   MainWindowState& state_;
   FileChooser* logoChooser_ = nullptr;
   std::unique_ptr<LocalM3UItemEditView> sheet_;
-  std::unique_ptr<Gtk::MessageDialog> dialog_;
-  ScopedConnection response_;
+  Alert alert_;
 };
