@@ -19,6 +19,7 @@
 #include <gtkmm/adjustment.h>
 
 #include "MainLoopGapMeter.h"
+#include "platform/GLibPtr.h"
 #include "platform/GObjectPtr.h"
 #include "support/MainLoop.h"
 #include "support/TestHttpServer.h"
@@ -34,9 +35,8 @@ inline std::string logoPng(int seed) {
   gchar* buffer = nullptr;
   gsize size = 0;
   gdk_pixbuf_save_to_buffer(pixbuf.get(), &buffer, &size, "png", nullptr, nullptr);
-  std::string bytes(buffer, size);
-  g_free(buffer);
-  return bytes;
+  const GCharPtr owned(buffer);
+  return std::string(owned.get(), size);
 }
 
 template <typename Server>

@@ -22,6 +22,7 @@
 #include "playback/LocalM3UStore.h"
 #include "playback/PlayerModel.h"
 #include "support/MainLoop.h"
+#include "support/NoFaces.h"
 #include "support/ScriptedFileChooser.h"
 #include "support/TemporaryDirectory.h"
 #include "support/gtk/GtkTestEnvironment.h"
@@ -30,10 +31,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct NoFaces final : FaceSource {
-  void findFaces(Completion completion) override { completion(std::nullopt); }
-};
 
 double millisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();

@@ -11,6 +11,7 @@
 #include <glibmm/keyfile.h>
 #include <glibmm/spawn.h>
 
+#include "platform/GLibPtr.h"
 #include "playback/PlayerModel.h"
 
 namespace {
@@ -63,9 +64,8 @@ TEST(DesktopEntryTest, EveryMediaTypeIsTheDatabasesOwnAndEveryOpenableFileIsClai
   extensions.insert(extensions.end(), {"m3u", "m3u8"});
   for (const auto& extension : extensions) {
     gboolean uncertain = FALSE;
-    char* guessed = g_content_type_guess(("clip." + extension).c_str(), nullptr, 0, &uncertain);
-    const std::string type = guessed;
-    g_free(guessed);
+    const GCharPtr guessed(g_content_type_guess(("clip." + extension).c_str(), nullptr, 0, &uncertain));
+    const std::string type = guessed ? guessed.get() : "";
     // A kind the database does not know (Core Audio's .caf) cannot be claimed.
     if (uncertain || !registered.count(type) || type == "application/octet-stream") continue;
     bool found = false;

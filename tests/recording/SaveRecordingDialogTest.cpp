@@ -20,6 +20,7 @@
 #include "support/MainLoop.h"
 #include "support/TemporaryDirectory.h"
 #include "support/gtk/GtkTestEnvironment.h"
+#include "support/gtk/KeyControllers.h"
 
 namespace {
 
@@ -121,25 +122,7 @@ TEST_F(SaveRecordingDialogTest, CancelAndEscapeAnswerCancelled) {
   answered_ = false;
   ask("Clip");
   Gtk::Window& window = *dialog_.window();
-  const auto escape = Gtk::ShortcutTrigger::parse_string("Escape");
-  GtkShortcutAction* escapeAction = nullptr;
-  auto controllers = window.observe_controllers();
-  for (guint index = 0; index < controllers->get_n_items(); ++index) {
-    auto* controller = G_OBJECT(g_list_model_get_item(controllers->gobj(), index));
-    if (!GTK_IS_SHORTCUT_CONTROLLER(controller)) {
-      g_object_unref(controller);
-      continue;
-    }
-    auto shortcuts = G_LIST_MODEL(controller);
-    for (guint position = 0; position < g_list_model_get_n_items(shortcuts); ++position) {
-      auto* shortcut = GTK_SHORTCUT(g_list_model_get_item(shortcuts, position));
-      if (gtk_shortcut_trigger_equal(gtk_shortcut_get_trigger(shortcut), escape->gobj())) {
-        escapeAction = gtk_shortcut_get_action(shortcut);
-      }
-      g_object_unref(shortcut);
-    }
-    g_object_unref(controller);
-  }
+  GtkShortcutAction* escapeAction = shortcutAction(window, "Escape");
   ASSERT_NE(escapeAction, nullptr) << "Escape is bound";
   EXPECT_TRUE(gtk_shortcut_action_activate(escapeAction, GTK_SHORTCUT_ACTION_EXCLUSIVE, GTK_WIDGET(window.gobj()),
                                            nullptr));

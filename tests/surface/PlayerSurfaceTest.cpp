@@ -11,6 +11,7 @@
 #include "playback/PlayerModel.h"
 #include "support/MainLoop.h"
 #include "support/MediaFixtures.h"
+#include "support/NoFaces.h"
 #include "support/ScriptedFileChooser.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestHttpServer.h"
@@ -22,10 +23,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-struct NoFaces final : FaceSource {
-  void findFaces(Completion completion) override { completion(std::nullopt); }
-};
 
 class PlayerSurfaceTest : public ::testing::Test {
 protected:

@@ -13,6 +13,7 @@
 #include <gtkmm/init.h>
 #include <zlib.h>
 
+#include "platform/GLibPtr.h"
 #include "platform/GObjectPtr.h"
 #include "support/MainLoop.h"
 #include "support/ManualScheduler.h"
@@ -33,9 +34,8 @@ std::string encodedImage(const char* format) {
   gchar* buffer = nullptr;
   gsize size = 0;
   EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf.get(), &buffer, &size, format, nullptr, nullptr)) << format;
-  std::string bytes(buffer, size);
-  g_free(buffer);
-  return bytes;
+  const GCharPtr owned(buffer);
+  return std::string(owned.get(), size);
 }
 
 void appendChunk(std::string& png, const char* type, const std::string& data) {

@@ -12,6 +12,7 @@
 #include "support/MainLoop.h"
 #include "support/ScriptedFileChooser.h"
 #include "support/gtk/GtkTestEnvironment.h"
+#include "support/gtk/KeyControllers.h"
 #include "window/localm3u/LocalM3UItemEditView.h"
 
 namespace {
@@ -54,28 +55,6 @@ const PlaylistEntry canalUno{Uuid::random(),
                              Url::parse("https://tv.example/uno.png"),
                              "News",
                              "TR"};
-
-// The action bound to `trigger` in the window's own shortcut controllers.
-GtkShortcutAction* shortcutAction(Gtk::Window& window, const char* trigger) {
-  const auto wanted = Gtk::ShortcutTrigger::parse_string(trigger);
-  GtkShortcutAction* found = nullptr;
-  auto controllers = window.observe_controllers();
-  for (guint index = 0; index < controllers->get_n_items(); ++index) {
-    auto* controller = G_OBJECT(g_list_model_get_item(controllers->gobj(), index));
-    if (GTK_IS_SHORTCUT_CONTROLLER(controller)) {
-      auto* shortcuts = G_LIST_MODEL(controller);
-      for (guint position = 0; position < g_list_model_get_n_items(shortcuts); ++position) {
-        auto* shortcut = GTK_SHORTCUT(g_list_model_get_item(shortcuts, position));
-        if (gtk_shortcut_trigger_equal(gtk_shortcut_get_trigger(shortcut), wanted->gobj())) {
-          found = gtk_shortcut_get_action(shortcut);
-        }
-        g_object_unref(shortcut);
-      }
-    }
-    g_object_unref(controller);
-  }
-  return found;
-}
 
 }  // namespace
 

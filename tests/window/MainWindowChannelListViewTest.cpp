@@ -11,6 +11,7 @@
 #include "playback/LocalM3UStore.h"
 #include "playback/PlayerModel.h"
 #include "support/MainLoop.h"
+#include "support/NoFaces.h"
 #include "support/ScopedDefaultLocale.h"
 #include "support/ScriptedFileChooser.h"
 #include "support/TemporaryDirectory.h"
@@ -24,10 +25,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-struct NoFaces final : FaceSource {
-  void findFaces(Completion completion) override { completion(std::nullopt); }
-};
 
 constexpr std::size_t channelCount = 16196;
 

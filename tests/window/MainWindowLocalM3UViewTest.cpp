@@ -12,56 +12,32 @@
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/shortcuttrigger.h>
 
+#include "platform/GLibPtr.h"
 #include "platform/MpvMediaPlayer.h"
 #include "platform/SoupHttpClient.h"
 #include "platform/UserDefaults.h"
 #include "playback/LocalM3UStore.h"
 #include "playback/PlayerModel.h"
 #include "support/MainLoop.h"
+#include "support/NoFaces.h"
 #include "support/ScriptedFileChooser.h"
 #include "support/ScriptedSaveFileChooser.h"
 #include "support/TemporaryDirectory.h"
 #include "support/gtk/GtkTestEnvironment.h"
+#include "support/gtk/KeyControllers.h"
 #include "window/MainWindow.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-struct NoFaces final : FaceSource {
-  void findFaces(Completion completion) override { completion(std::nullopt); }
-};
-
 void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
 
 std::string property(Gtk::MessageDialog& dialog, const char* name) {
   gchar* value = nullptr;
   g_object_get(dialog.gobj(), name, &value, nullptr);
-  std::string text = value ? value : "";
-  g_free(value);
-  return text;
-}
-
-// The action bound to `trigger` in the window's own shortcut controllers.
-GtkShortcutAction* shortcutAction(Gtk::Window& window, const char* trigger) {
-  const auto wanted = Gtk::ShortcutTrigger::parse_string(trigger);
-  GtkShortcutAction* found = nullptr;
-  auto controllers = window.observe_controllers();
-  for (guint index = 0; index < controllers->get_n_items(); ++index) {
-    auto* controller = G_OBJECT(g_list_model_get_item(controllers->gobj(), index));
-    if (GTK_IS_SHORTCUT_CONTROLLER(controller)) {
-      auto* shortcuts = G_LIST_MODEL(controller);
-      for (guint position = 0; position < g_list_model_get_n_items(shortcuts); ++position) {
-        auto* shortcut = GTK_SHORTCUT(g_list_model_get_item(shortcuts, position));
-        if (gtk_shortcut_trigger_equal(gtk_shortcut_get_trigger(shortcut), wanted->gobj())) {
-          found = gtk_shortcut_get_action(shortcut);
-        }
-        g_object_unref(shortcut);
-      }
-    }
-    g_object_unref(controller);
-  }
-  return found;
+  const GCharPtr owned(value);
+  return owned ? owned.get() : "";
 }
 
 // The real main window with the saved-link panel on show; the open and save

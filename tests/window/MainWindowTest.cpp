@@ -21,6 +21,7 @@
 #include "support/MainLoop.h"
 #include "support/MediaFixtures.h"
 #include "support/MpvPlayback.h"
+#include "support/NoFaces.h"
 #include "support/ScriptedFileChooser.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestHttpServer.h"
@@ -33,10 +34,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-struct NoFaces final : FaceSource {
-  void findFaces(Completion completion) override { completion(std::nullopt); }
-};
 
 // Whether `widget` is `ancestor` or lies inside it.
 bool isInside(Gtk::Widget* widget, Gtk::Widget& ancestor) {

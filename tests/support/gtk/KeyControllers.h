@@ -15,3 +15,8 @@ std::vector<GtkEventController*> controllersNamed(Gtk::Widget& widget, std::stri
 // whether a handler took the press.
 bool pressKey(GtkEventController* keys, guint keyval, guint keycode, GdkModifierType state = GdkModifierType(0));
 void releaseKey(GtkEventController* keys, guint keyval, guint keycode);
+
+// The action bound to `trigger` ("Escape", "<Control>k") in the widget's own
+// shortcut controllers, or null. The controllers keep their shortcuts, so
+// the action stays valid while the widget lives.
+GtkShortcutAction* shortcutAction(Gtk::Widget& widget, const char* trigger);

@@ -11,6 +11,7 @@
 #include "playback/PlayerModel.h"
 #include "support/MainLoop.h"
 #include "support/MediaFixtures.h"
+#include "support/NoFaces.h"
 #include "support/ScriptedFileChooser.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestHttpServer.h"
@@ -20,10 +21,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-struct NoFaces final : FaceSource {
-  void findFaces(Completion completion) override { completion(std::nullopt); }
-};
 
 const std::string channelList =
     "#EXTM3U\n#EXTINF:-1 group-title=\"News\",One\nhttp://127.0.0.1:9/one.m3u8\n"

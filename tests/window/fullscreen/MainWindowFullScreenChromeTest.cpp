@@ -22,6 +22,7 @@
 #include "support/MainLoop.h"
 #include "support/MediaFixtures.h"
 #include "support/MpvPlayback.h"
+#include "support/NoFaces.h"
 #include "support/ScriptedFileChooser.h"
 #include "support/TemporaryDirectory.h"
 #include "support/gtk/GtkTestEnvironment.h"
@@ -34,10 +35,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-struct NoFaces final : FaceSource {
-  void findFaces(Completion completion) override { completion(std::nullopt); }
-};
 
 class MainWindowFullScreenChromeTest : public testing::Test {
 protected:

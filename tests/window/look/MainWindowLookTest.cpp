@@ -23,6 +23,7 @@
 #include "playback/LocalM3UStore.h"
 #include "playback/PlayerModel.h"
 #include "support/MainLoop.h"
+#include "support/NoFaces.h"
 #include "support/ScopedDefaultLocale.h"
 #include "support/ScriptedFileChooser.h"
 #include "support/TemporaryDirectory.h"
@@ -35,10 +36,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-struct NoFaces final : FaceSource {
-  void findFaces(Completion completion) override { completion(std::nullopt); }
-};
 
 void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
 
