@@ -7,6 +7,7 @@
 
 MainWindowState::MainWindowState(Services services)
     : ObservableObject(services.scheduler),
+      chrome_(*this, {services.model, services.recorder, services.window, services.notifications, services.scheduler}),
       model(services.model),
       recorder(services.recorder),
       snifferWindowController(services.snifferWindowController),
@@ -269,114 +270,13 @@ void MainWindowState::saveToLocalM3U(const PlaylistEntry& entry) {
 
 void MainWindowState::installFullScreenReactions(NotificationCenter& notifications) {
   fullScreenConnections_.emplace_back(
-      isFullScreen.signalChanged().connect([this](bool, bool fullScreen) { fullScreenDidChange(fullScreen); }));
-  fullScreenConnections_.emplace_back(playingChanged_.connect([this](bool playing) { playingDidChange(playing); }));
+      playingChanged_.connect([this](bool playing) { chrome_.playingDidChange(playing); }));
   fullScreenConnections_.emplace_back(
-      recorderStateChanged_.connect([this](PlayerRecordingState state) { recorderStateDidChange(state); }));
-  mouseMovedObserver_ = notifications.addObserver(NotificationName::playerMouseMoved,
-                                                  [this](const Notification& note) { mouseMoved(note.object); });
+      recorderStateChanged_.connect([this](PlayerRecordingState state) { chrome_.recorderStateDidChange(state); }));
   surfaceClickedObserver_ = notifications.addObserver(NotificationName::playerSurfaceClicked,
                                                       [this](const Notification&) { surfaceClicked(); });
 }
 
-bool MainWindowState::fullScreenControlsShown() const {
-  return isFullScreen.get() && fullScreenControlsVisible.get() && recorder.state.get() == PlayerRecordingState::idle;
-}
-
-void MainWindowState::fullScreenDidChange(bool fullScreen) {
-  // Full screen always starts, and ends, without the controls.
-  fullScreenControlsTransition_ = {};
-  fullScreenControlsVisible.set(false);
-  if (fullScreen) {
-    if (recorder.state.get() != PlayerRecordingState::idle) setTitleBarHiddenForRecording(true);
-  } else {
-    controlsHideTask.cancel();
-    setTitleBarHiddenForRecording(false);
-  }
-}
-
-void MainWindowState::showFullScreenControls() {
-  controlsHideDeadline_ = scheduler_.now() + fullScreenControlsHideDelay;
-  fullScreenControlsTransition_ = fullScreenControlsShowTransition;
-  fullScreenControlsVisible.set(true);
-  // Pointer motion comes hundreds of times a second: the pending timer is
-  // kept and runs on to the new deadline rather than being replaced.
-  if (!controlsHideTask.isPending())
-    controlsHideTask = scheduler_.schedule(fullScreenControlsHideDelay, [this] { controlsHideDue(); });
-}
-
-void MainWindowState::controlsHideDue() {
-  const auto now = scheduler_.now();
-  if (now < controlsHideDeadline_) {
-    controlsHideTask = scheduler_.schedule(std::chrono::ceil<Scheduler::Duration>(controlsHideDeadline_ - now),
-                                           [this] { controlsHideDue(); });
-    return;
-  }
-  fullScreenControlsTransition_ = fullScreenControlsHideTransition;
-  fullScreenControlsVisible.set(false);
-}
-
-void MainWindowState::scheduleCursorHideIfNeeded(WindowPort::WindowId window) {
-  if (!model.isPlaying.get() || !window_.isPointerOverPlayer(window)) {
-    cursorHideTask = {};
-    return;
-  }
-  cursorHideDeadline_ = scheduler_.now() + cursorHideDelay;
-  // A hide pending for another window is withdrawn; one for the same window
-  // runs on to the new deadline.
-  if (cursorHideTask.isPending() && cursorHideWindow_ == window) return;
-  cursorHideWindow_ = window;
-  cursorHideTask = scheduler_.schedule(cursorHideDelay, [this] { cursorHideDue(); });
-}
-
-void MainWindowState::cursorHideDue() {
-  const auto now = scheduler_.now();
-  if (now < cursorHideDeadline_) {
-    cursorHideTask = scheduler_.schedule(std::chrono::ceil<Scheduler::Duration>(cursorHideDeadline_ - now),
-                                         [this] { cursorHideDue(); });
-    return;
-  }
-  if (!model.isPlaying.get() || window_.keyWindow() != cursorHideWindow_) return;
-  if (!window_.isPointerOverPlayer(cursorHideWindow_)) return;
-  window_.hideCursorUntilMouseMoves();
-}
-
-void MainWindowState::mouseMoved(WindowPort::WindowId window) {
-  const WindowPort::WindowId keyWindow = window_.keyWindow();
-  if (window && window == keyWindow) scheduleCursorHideIfNeeded(window);
-  // The controls also come for a movement no window claims while none has
-  // the keyboard focus.
-  if (isFullScreen.get() && recorder.state.get() == PlayerRecordingState::idle && window == keyWindow)
-    showFullScreenControls();
-}
-
 void MainWindowState::surfaceClicked() {
   if (showSidebar.get()) setShowSidebar(false, Transition::sideEffect());
-}
-
-void MainWindowState::playingDidChange(bool playing) {
-  // A cursor already hidden stays so until the pointer moves.
-  if (const WindowPort::WindowId keyWindow = window_.keyWindow(); playing && keyWindow) {
-    scheduleCursorHideIfNeeded(keyWindow);
-  } else {
-    cursorHideTask = {};
-  }
-}
-
-void MainWindowState::recorderStateDidChange(PlayerRecordingState state) {
-  if (state == PlayerRecordingState::idle) {
-    setTitleBarHiddenForRecording(false);
-    return;
-  }
-  // A recording must not picture the controls: they go at once.
-  controlsHideTask = {};
-  fullScreenControlsTransition_ = {};
-  fullScreenControlsVisible.set(false);
-  setTitleBarHiddenForRecording(true);
-}
-
-void MainWindowState::setTitleBarHiddenForRecording(bool hidden) {
-  // Outside full screen the title bar always shows.
-  if (hidden && !isFullScreen.get()) return;
-  titleBarHiddenForRecording.set(hidden);
 }

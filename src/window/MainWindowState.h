@@ -22,6 +22,7 @@
 #include "toolkit/SaveFileChooser.h"
 #include "window/Transition.h"
 #include "window/WindowPort.h"
+#include "window/chrome/FullScreenChrome.h"
 #include "window/channels/ChannelListFilter.h"
 #include "window/channels/NetworkChannelListPort.h"
 #include "window/controlbar/PlayerControlBarHost.h"
@@ -65,6 +66,10 @@ public:
   explicit MainWindowState(Services services);
   ~MainWindowState() override;
 
+private:
+  FullScreenChrome chrome_;
+
+public:
   // ---- the window's objects ----
   PlayerModel& model;
   PlayerRecordingController& recorder;
@@ -87,10 +92,8 @@ public:
   Published<std::optional<std::string>> selectedCountryCode{*this, std::nullopt};
   Published<std::optional<std::string>> selectedCategory{*this, std::nullopt};
   // The main window is in, or is entering, full screen.
-  Published<bool> isFullScreen{*this, false};
-  Published<bool> fullScreenControlsVisible{*this, false};
-  Scheduler::Job controlsHideTask;
-  Scheduler::Job cursorHideTask;
+  Published<bool>& isFullScreen = chrome_.isFullScreen;
+  Published<bool>& fullScreenControlsVisible = chrome_.controlsVisible;
   Published<bool> showMovieName{*this, false};
   Published<std::string> movieName{*this, {}};
   Scheduler::Job autoOpenTask;
@@ -213,31 +216,24 @@ public:
   // ---- full screen, its controls and the pointer ----
   // How long the full-screen controls stay after the last pointer movement,
   // and the cursor over a playing video.
-  static constexpr Scheduler::Duration fullScreenControlsHideDelay{2500};
-  static constexpr Scheduler::Duration cursorHideDelay{2000};
-  static constexpr Transition fullScreenControlsShowTransition{std::chrono::milliseconds(120)};
-  static constexpr Transition fullScreenControlsHideTransition{std::chrono::milliseconds(200)};
+  static constexpr Scheduler::Duration fullScreenControlsHideDelay = FullScreenChrome::controlsHideDelay;
+  static constexpr Scheduler::Duration cursorHideDelay = FullScreenChrome::cursorHideDelay;
+  static constexpr Transition fullScreenControlsShowTransition = FullScreenChrome::controlsShowTransition;
+  static constexpr Transition fullScreenControlsHideTransition = FullScreenChrome::controlsHideTransition;
 
   // The main window's title bar stays hidden while a recording runs in full
   // screen. Only ever true in full screen.
-  Published<bool> titleBarHiddenForRecording{*this, false};
+  Published<bool>& titleBarHiddenForRecording = chrome_.titleBarHiddenForRecording;
 
   // Whether the control bar over the full-screen picture is on screen: in
   // full screen, wanted, and with the recorder idle.
-  bool fullScreenControlsShown() const;
+  bool fullScreenControlsShown() const { return chrome_.controlsShown(); }
   // The pace of the last change of fullScreenControlsVisible; none for a
   // change made by entering or leaving full screen or by the recorder.
-  Transition fullScreenControlsTransition() const { return fullScreenControlsTransition_; }
-
-  // Shows the full-screen controls and pushes their hide to
-  // fullScreenControlsHideDelay from now. However often it is called, one
-  // timer is pending: it runs on to the latest deadline.
-  void showFullScreenControls();
-  // Withdraws a pending cursor hide and, while the model plays and the
-  // pointer is over the player in `window`, arms one cursorHideDelay from
-  // now; when it comes due, it hides the cursor only if playback goes on,
-  // `window` is still the key window and the pointer still over the player.
-  void scheduleCursorHideIfNeeded(WindowPort::WindowId window);
+  Transition fullScreenControlsTransition() const { return chrome_.controlsTransition(); }
+  // See FullScreenChrome::showControls and scheduleCursorHideIfNeeded.
+  void showFullScreenControls() { chrome_.showControls(); }
+  void scheduleCursorHideIfNeeded(WindowPort::WindowId window) { chrome_.scheduleCursorHideIfNeeded(window); }
 
   // ---- the saved links ----
   // The saved links as the Local M3U panel shows them: the store's entries,
@@ -330,24 +326,9 @@ private:
 
   // ---- full screen, its controls and the pointer ----
   void installFullScreenReactions(NotificationCenter& notifications);
-  void fullScreenDidChange(bool fullScreen);
-  void mouseMoved(WindowPort::WindowId window);
   void surfaceClicked();
-  void playingDidChange(bool playing);
-  void recorderStateDidChange(PlayerRecordingState state);
-  // Hiding takes effect only in full screen; showing always does.
-  void setTitleBarHiddenForRecording(bool hidden);
-  void controlsHideDue();
-  void cursorHideDue();
 
-  Transition fullScreenControlsTransition_;
-  // The pending hides come due at these times; a timer that fires earlier
-  // waits on for the rest.
-  Scheduler::TimePoint controlsHideDeadline_{};
-  Scheduler::TimePoint cursorHideDeadline_{};
-  WindowPort::WindowId cursorHideWindow_ = nullptr;
   std::vector<ScopedConnection> fullScreenConnections_;
-  NotificationCenter::Token mouseMovedObserver_;
   NotificationCenter::Token surfaceClickedObserver_;
 
   // ---- the saved links ----

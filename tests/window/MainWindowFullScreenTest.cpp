@@ -137,11 +137,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MainWindowFullScreenTest, LeavingFullScreenHidesTheControlsAtOnceAndCancelsTheirHide) {
   enterFullScreen();
   moveMouse();
-  ASSERT_TRUE(state.controlsHideTask.isPending());
+  ASSERT_TRUE(*state.fullScreenControlsVisible);
   state.isFullScreen.set(false);
   EXPECT_FALSE(*state.fullScreenControlsVisible);
   EXPECT_EQ(state.fullScreenControlsTransition(), Transition{}) << "without animation";
-  EXPECT_FALSE(state.controlsHideTask.isPending());
+  run(MainWindowState::fullScreenControlsHideDelay);
+  EXPECT_EQ(state.fullScreenControlsTransition(), Transition{}) << "no hide comes due later";
 }
 
 TEST_F(MainWindowFullScreenTest, TheCursorHides2sAfterTheLastMovementOverAPlayingVideo) {
@@ -196,7 +197,9 @@ TEST_P(CursorHidePredicates, TheCursorStaysWhenThePredicatesNoLongerHold) {
     case CursorChange::movedOffThePlayer:
       window.pointerOverPlayerIn = nullptr;
       moveMouse();
-      EXPECT_FALSE(state.cursorHideTask.isPending()) << "withdrawn at once";
+      // Back over the player without a movement: a hide still pending
+      // would find every predicate holding.
+      window.pointerOverPlayerIn = mainWindow;
       break;
   }
   run(5s);
@@ -227,10 +230,11 @@ TEST_F(MainWindowFullScreenTest, MovementsArmNoCursorHideUnlessTheirWindowIsKey)
 
 TEST_F(MainWindowFullScreenTest, APauseWithdrawsThePendingCursorHide) {
   startPlaying();
-  ASSERT_TRUE(state.cursorHideTask.isPending());
+  const std::size_t pendingWhilePlaying = scheduler.pendingCount();
+  ASSERT_GT(pendingWhilePlaying, 0u);
   model.togglePlayback();
   run();
-  EXPECT_FALSE(state.cursorHideTask.isPending());
+  EXPECT_EQ(scheduler.pendingCount(), pendingWhilePlaying - 1) << "the hide's timer is gone";
 }
 
 TEST_F(MainWindowFullScreenTest, TheRecorderLeavingIdleTakesTheControlsAwayAndHidesTheTitleBarInFullScreen) {
@@ -240,7 +244,8 @@ TEST_F(MainWindowFullScreenTest, TheRecorderLeavingIdleTakesTheControlsAwayAndHi
   startRecording();
   EXPECT_FALSE(*state.fullScreenControlsVisible);
   EXPECT_EQ(state.fullScreenControlsTransition(), Transition{}) << "without animation";
-  EXPECT_FALSE(state.controlsHideTask.isPending());
+  run(MainWindowState::fullScreenControlsHideDelay);
+  EXPECT_EQ(state.fullScreenControlsTransition(), Transition{}) << "no hide comes due later";
   EXPECT_TRUE(*state.titleBarHiddenForRecording);
 
   state.isFullScreen.set(false);

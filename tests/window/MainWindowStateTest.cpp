@@ -94,8 +94,7 @@ TEST_F(MainWindowStateTest, EveryViewStateStartsAtItsFirstValue) {
   EXPECT_FALSE(*state.selectedCategory);
   EXPECT_FALSE(*state.isFullScreen);
   EXPECT_FALSE(*state.fullScreenControlsVisible);
-  EXPECT_FALSE(state.controlsHideTask.isPending());
-  EXPECT_FALSE(state.cursorHideTask.isPending());
+  EXPECT_EQ(scheduler.pendingCount(), 0u) << "no hide or open is armed";
   EXPECT_FALSE(*state.showMovieName);
   EXPECT_EQ(*state.movieName, "");
   EXPECT_FALSE(state.autoOpenTask.isPending());
