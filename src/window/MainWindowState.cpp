@@ -3,11 +3,11 @@
 #include <chrono>
 
 #include "platform/Text.h"
-#include "window/sidebar/StreamAddressText.h"
 
 MainWindowState::MainWindowState(Services services)
     : ObservableObject(services.scheduler),
       chrome_(*this, {services.model, services.recorder, services.window, services.notifications, services.scheduler}),
+      network_(*this, {services.model, services.scheduler}),
       model(services.model),
       recorder(services.recorder),
       snifferWindowController(services.snifferWindowController),
@@ -20,12 +20,6 @@ MainWindowState::MainWindowState(Services services)
       lastRecorderState_(recorder.state.get()) {
   connections_.emplace_back(
       showSidebar.signalChanged().connect([this](bool, bool shown) { sidebarDidChange(shown); }));
-  connections_.emplace_back(address.signalChanged().connect(
-      [this](const std::string&, const std::string& text) { handleAddressChange(text); }));
-  connections_.emplace_back(movieName.signalChanged().connect([this](const std::string&, const std::string& text) {
-    // Only the name field retitles, and it is there only while shown.
-    if (showMovieName.get()) model.updateStreamTitle(text);
-  }));
   connections_.emplace_back(model.signalObjectDidChange().connect([this] { modelDidChange(); }));
   connections_.emplace_back(recorder.signalObjectDidChange().connect([this] { recorderDidChange(); }));
   openLocalM3UTabObserver_ = services.notifications.addObserver(
@@ -81,15 +75,9 @@ void MainWindowState::setShowSidebar(bool shown, Transition transition) {
 
 void MainWindowState::sidebarDidChange(bool shown) {
   if (shown && selectedSidebarSection.get() == PlayerSidebarSection::network) {
-    // Not kept and never cancelled: a close within the delay is seen when it
-    // runs, and a section chosen meanwhile does not matter to it.
-    scheduler_
-        .schedule(addressFocusDelay,
-                  [this, token = lifetime_.token()] {
-                    if (!token) return;
-                    if (showSidebar.get()) isStreamAddressFocused.set(true);
-                  })
-        .detach();
+    // A close within the delay is seen when it runs, and a section chosen
+    // meanwhile does not matter to it.
+    network_.focusAddressLater([this] { return showSidebar.get(); });
   } else {
     isStreamAddressFocused.set(false);
   }
@@ -137,59 +125,19 @@ void MainWindowState::clickSection(PlayerSidebarSection section) {
   selectedCountryCode.set(std::nullopt);
   selectedCategory.set(std::nullopt);
   if (section == PlayerSidebarSection::network) {
-    // Not kept and never cancelled, unlike the sidebar's own delayed focus
-    // it also looks at the section when it runs: a later choice of the saved
-    // links, or a closed sidebar, keeps the focus away.
-    scheduler_
-        .schedule(addressFocusDelay,
-                  [this, token = lifetime_.token()] {
-                    if (!token) return;
-                    if (selectedSidebarSection.get() == PlayerSidebarSection::network && showSidebar.get())
-                      isStreamAddressFocused.set(true);
-                  })
-        .detach();
+    // Unlike the sidebar's own delayed focus it also looks at the section
+    // when it runs: a later choice of the saved links, or a closed sidebar,
+    // keeps the focus away.
+    network_.focusAddressLater([this] {
+      return selectedSidebarSection.get() == PlayerSidebarSection::network && showSidebar.get();
+    });
   } else {
     isStreamAddressFocused.set(false);
   }
 }
 
-void MainWindowState::editAddress(const std::string& text) { address.set(text); }
-
-void MainWindowState::handleAddressChange(const std::string& text) {
-  const std::string cleaned = StreamAddressText::cleaned(text);
-  // The cleaned text comes back through this reaction; nothing else happens
-  // for the text as it was.
-  if (cleaned != text) {
-    address.set(cleaned);
-    return;
-  }
-  if (cleaned.empty()) model.discardLastRemoteSource();
-  scheduleAutomaticOpen(cleaned);
-}
-
-void MainWindowState::scheduleAutomaticOpen(const std::string& text) {
-  // Any change drops the pending open, also one to text that opens nothing.
-  autoOpenTask.cancel();
-  const std::string normalized = PlayerModel::normalizedRemoteAddress(text);
-  if (!PlayerModel::remoteURL(normalized)) return;
-  autoOpenTask = scheduler_.schedule(automaticOpenDelay, [this, normalized, token = lifetime_.token()] {
-    if (!token) return;
-    // A later change that normalises the same re-armed this job; one that
-    // does not would have cancelled it. This catches what slips past both.
-    if (PlayerModel::normalizedRemoteAddress(address.get()) != normalized) return;
-    model.openRemote(normalized, movieName.get());
-  });
-}
-
-void MainWindowState::openStream() {
-  autoOpenTask.cancel();
-  // As typed: the model normalises it and says what it makes of it.
-  model.openRemote(address.get(), movieName.get());
-}
-
 void MainWindowState::clearNetworkStream() {
-  autoOpenTask.cancel();
-  autoOpenTask = {};
+  network_.cancelAutomaticOpen();
   // Emptying the address runs its reaction once more: the model forgets the
   // last remote source, and nothing is armed.
   address.set({});
@@ -201,16 +149,6 @@ void MainWindowState::clearNetworkStream() {
   model.clearNetworkStream();
   isStreamAddressFocused.set(true);
 }
-
-void MainWindowState::toggleMovieName() { showMovieName.set(!showMovieName.get()); }
-
-void MainWindowState::hoverMovieNameToggle(bool hovered) { movieNameToggleHovered.set(hovered); }
-
-void MainWindowState::editMovieName(const std::string& text) { movieName.set(text); }
-
-void MainWindowState::submitMovieName() { model.updateStreamTitle(movieName.get()); }
-
-void MainWindowState::addressFocusChangedByUser(bool focused) { isStreamAddressFocused.set(focused); }
 
 // ---- the channel list ----
 

@@ -28,6 +28,7 @@
 #include "window/controlbar/PlayerControlBarHost.h"
 #include "window/localm3u/LocalM3UExporter.h"
 #include "window/localm3u/LocalM3UItem.h"
+#include "window/sidebar/NetworkPanelState.h"
 #include "window/sidebar/PlayerSidebarSection.h"
 
 // Everything the main window shows and decides, without a widget: the model,
@@ -58,16 +59,17 @@ public:
 
   // How long after the sidebar opens on the Network panel, or the Network
   // section is chosen, its address field takes the keyboard focus.
-  static constexpr Scheduler::Duration addressFocusDelay{180};
+  static constexpr Scheduler::Duration addressFocusDelay = NetworkPanelState::addressFocusDelay;
   // How long a typed http or https address waits, unchanged, before it opens
   // by itself.
-  static constexpr Scheduler::Duration automaticOpenDelay{450};
+  static constexpr Scheduler::Duration automaticOpenDelay = NetworkPanelState::automaticOpenDelay;
 
   explicit MainWindowState(Services services);
   ~MainWindowState() override;
 
 private:
   FullScreenChrome chrome_;
+  NetworkPanelState network_;
 
 public:
   // ---- the window's objects ----
@@ -87,21 +89,20 @@ public:
   Published<std::optional<PlaylistEntry>> editingLocalEntry{*this, std::nullopt};
   Published<std::optional<PlaylistEntry>> deletingLocalEntry{*this, std::nullopt};
   Published<bool> confirmingLocalClear{*this, false};
-  Published<std::string> address{*this, {}};
+  Published<std::string>& address = network_.address;
   Published<std::string> channelSearch{*this, {}};
   Published<std::optional<std::string>> selectedCountryCode{*this, std::nullopt};
   Published<std::optional<std::string>> selectedCategory{*this, std::nullopt};
   // The main window is in, or is entering, full screen.
   Published<bool>& isFullScreen = chrome_.isFullScreen;
   Published<bool>& fullScreenControlsVisible = chrome_.controlsVisible;
-  Published<bool> showMovieName{*this, false};
-  Published<std::string> movieName{*this, {}};
-  Scheduler::Job autoOpenTask;
-  Published<bool> movieNameToggleHovered{*this, false};
+  Published<bool>& showMovieName = network_.showMovieName;
+  Published<std::string>& movieName = network_.movieName;
+  Published<bool>& movieNameToggleHovered = network_.movieNameToggleHovered;
   Published<PortraitDisplayMode> portraitMode{*this, PortraitDisplayMode::normal};
   // ---- focus state ----
   // The Network panel's address field has the keyboard focus.
-  Published<bool> isStreamAddressFocused{*this, false};
+  Published<bool>& isStreamAddressFocused = network_.isStreamAddressFocused;
 
   // Dies with the state. The window's widgets go after it, and may still
   // report input (a focus leaving) on their way out: views check this first.
@@ -139,34 +140,19 @@ public:
   // it (the saved links, at once).
   void clickSection(PlayerSidebarSection section);
 
-  // ---- the Network panel ----
-  // The address field's text as the user left it. Line breaks and white
-  // space at the ends are taken out at once, the cleaned text set back, and
-  // only that text goes on: an emptied field makes the model forget the last
-  // remote source, and an http or https address opens by itself
-  // automaticOpenDelay after the last change, if it still normalises the same
-  // then. A view shows `address` as it is after the call, not the value a
-  // change carried: a change may set it again.
-  void editAddress(const std::string& text);
-  // Return in the address field, or the Play button: opens the field's text
-  // now, as typed, with the name, and drops the pending automatic open.
-  void openStream();
+  // ---- the Network panel (see NetworkPanelState) ----
+  void editAddress(const std::string& text) { network_.editAddress(text); }
+  void openStream() { network_.openStream(); }
   // The clear button: drops the pending open, empties the address, the name,
   // the list search, both filters and the channel list, clears the model's
   // stream (playback stops, whatever plays) and focuses the address field.
   void clearNetworkStream();
-  // The "Name" toggle shows or hides the name field; the name is kept.
-  void toggleMovieName();
-  void hoverMovieNameToggle(bool hovered);
-  // The name field's text changed, or Return was pressed in it: a live
-  // stream is retitled at once.
-  void editMovieName(const std::string& text);
-  void submitMovieName();
-  // The address field gained or lost the keyboard focus by the user's hand
-  // (a click, Tab, another window).
-  void addressFocusChangedByUser(bool focused);
-  // The pace of the name field's coming and going.
-  static constexpr Transition movieNameTransition() { return {std::chrono::milliseconds(160)}; }
+  void toggleMovieName() { network_.toggleMovieName(); }
+  void hoverMovieNameToggle(bool hovered) { network_.hoverMovieNameToggle(hovered); }
+  void editMovieName(const std::string& text) { network_.editMovieName(text); }
+  void submitMovieName() { network_.submitMovieName(); }
+  void addressFocusChangedByUser(bool focused) { network_.addressFocusChangedByUser(focused); }
+  static constexpr Transition movieNameTransition() { return NetworkPanelState::movieNameTransition; }
 
   // The title of a stream from the finder: `name` trimmed of white space and
   // line breaks when that leaves text; else the address's last path
@@ -296,8 +282,6 @@ private:
   void recorderDidChange();
   void feedChannelList(const ImmutableList<PlaylistEntry>& list);
   void openLocalM3UTab();
-  void handleAddressChange(const std::string& text);
-  void scheduleAutomaticOpen(const std::string& text);
 
   WindowPort& window_;
   Scheduler& scheduler_;

@@ -29,8 +29,7 @@ void MainWindowState::connectLocalM3U() {
 }
 
 void MainWindowState::importLocalPlaylist() {
-  autoOpenTask.cancel();
-  autoOpenTask = {};
+  network_.cancelAutomaticOpen();
   // Before the panel opens, so that a cancelled import has cleared them too.
   channelSearch.set({});
   selectedCountryCode.set(std::nullopt);

@@ -52,8 +52,9 @@ TEST_P(AddressCleaningTest, TheCleanedTextIsSetBackAndOnlyItGoesOn) {
   state.editAddress(c.typed);
   EXPECT_EQ(*state.address, c.cleaned);
   EXPECT_EQ(addresses.size(), c.typed == c.cleaned ? 1u : 2u) << "the dirty text, and the cleaned one set back";
-  EXPECT_EQ(state.autoOpenTask.isPending(), c.opens.has_value());
-  run(MainWindowState::automaticOpenDelay);
+  run(MainWindowState::automaticOpenDelay - 1ms);
+  EXPECT_EQ(player.loads, 0) << "not before the delay";
+  run(1ms);
   if (c.opens) {
     ASSERT_EQ(player.loads, 1);
     EXPECT_EQ(*player.item, url(*c.opens));
@@ -154,7 +155,8 @@ TEST_F(NetworkPanelTest, AnInvalidCharacterAfterAValidAddressCancelsTheOpen) {
   state.editAddress("https://h.example");
   run(200ms);
   state.editAddress("https://h.example^");
-  EXPECT_FALSE(state.autoOpenTask.isPending());
+  run(MainWindowState::automaticOpenDelay - 200ms);
+  EXPECT_EQ(player.loads, 0) << "when the first open would have come due";
   run(2s);
   EXPECT_EQ(player.loads, 0);
   EXPECT_FALSE(*model.errorMessage) << "nothing was handed to the model";
@@ -215,7 +217,10 @@ class AutomaticAndManualOpenTest : public NetworkPanelTest, public testing::With
 TEST_P(AutomaticAndManualOpenTest, BothAgree) {
   const std::string text = GetParam();
   state.editAddress(text);
-  const bool armed = state.autoOpenTask.isPending();
+  run(MainWindowState::automaticOpenDelay);
+  // Whatever the armed job hands the model shows: a load, or the model's
+  // complaint.
+  const bool armed = player.loads > 0 || model.errorMessage->has_value();
   model.openRemote(text, std::nullopt);
   EXPECT_EQ(armed, !model.errorMessage->has_value()) << text;
 }
@@ -232,7 +237,9 @@ TEST_F(NetworkPanelTest, EmptyingTheFieldForgetsTheRemoteSourceButLeavesPlayback
   ASSERT_TRUE(*model.isPlaying);
   state.editAddress("");
   EXPECT_TRUE(*model.isPlaying);
-  EXPECT_FALSE(state.autoOpenTask.isPending());
+  const int loads = player.loads;
+  run(MainWindowState::automaticOpenDelay);
+  EXPECT_EQ(player.loads, loads) << "nothing is armed";
   model.stop();
   model.togglePlayback();
   EXPECT_FALSE(*model.isPlaying) << "nothing left to play again";
@@ -264,7 +271,7 @@ TEST_F(NetworkPanelTest, TheClearButtonResetsThePanelInOrderAndStopsPlayback) {
   state.selectedCountryCode.set("DE");
   state.selectedCategory.set("News");
   state.editAddress("https://h.example/next.mp4");
-  ASSERT_TRUE(state.autoOpenTask.isPending());
+  ASSERT_TRUE(PlayerModel::remoteURL(PlayerModel::normalizedRemoteAddress(*state.address))) << "an open is armed";
   run();
 
   const auto note = [this](std::string entry) { log.push_back(std::move(entry)); };
@@ -290,7 +297,8 @@ TEST_F(NetworkPanelTest, TheClearButtonResetsThePanelInOrderAndStopsPlayback) {
   EXPECT_EQ(log, (Texts{"address ''", "name ''", "search", "country", "category", "list 0", "model list 0", "stopped",
                         "focused"}))
       << "the emptied address runs its reaction once";
-  EXPECT_FALSE(state.autoOpenTask.isPending());
+  run();
+  EXPECT_EQ(scheduler.pendingCount(), 0u) << "no open is left armed";
   EXPECT_TRUE(*state.showMovieName) << "the name field stays as it was";
   EXPECT_FALSE(*model.currentURL);
   const int loads = player.loads;

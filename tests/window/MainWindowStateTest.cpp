@@ -97,7 +97,6 @@ TEST_F(MainWindowStateTest, EveryViewStateStartsAtItsFirstValue) {
   EXPECT_EQ(scheduler.pendingCount(), 0u) << "no hide or open is armed";
   EXPECT_FALSE(*state.showMovieName);
   EXPECT_EQ(*state.movieName, "");
-  EXPECT_FALSE(state.autoOpenTask.isPending());
   EXPECT_FALSE(*state.movieNameToggleHovered);
   EXPECT_EQ(*state.portraitMode, PortraitDisplayMode::normal);
   EXPECT_FALSE(*state.isStreamAddressFocused);
