@@ -8,6 +8,8 @@ MainWindowState::MainWindowState(Services services)
     : ObservableObject(services.scheduler),
       chrome_(*this, {services.model, services.recorder, services.window, services.notifications, services.scheduler}),
       network_(*this, {services.model, services.scheduler}),
+      localM3U_(*this, {services.model, services.localM3UStore, services.scheduler, channelSearch, selectedCountryCode,
+                        selectedCategory}),
       model(services.model),
       recorder(services.recorder),
       snifferWindowController(services.snifferWindowController),
@@ -27,7 +29,7 @@ MainWindowState::MainWindowState(Services services)
   connectChannelList();
 
   installFullScreenReactions(services.notifications);
-  connectLocalM3U();
+  localM3U_.connectFilter();
 }
 
 MainWindowState::~MainWindowState() = default;
@@ -148,6 +150,15 @@ void MainWindowState::clearNetworkStream() {
   networkPlaylist.set({});
   model.clearNetworkStream();
   isStreamAddressFocused.set(true);
+}
+
+void MainWindowState::importLocalPlaylist() {
+  network_.cancelAutomaticOpen();
+  // Before the panel opens, so that a cancelled import has cleared them too.
+  channelSearch.set({});
+  selectedCountryCode.set(std::nullopt);
+  selectedCategory.set(std::nullopt);
+  localM3U_.importPlaylist(movieName.get());
 }
 
 // ---- the channel list ----

@@ -26,8 +26,7 @@
 #include "window/channels/ChannelListFilter.h"
 #include "window/channels/NetworkChannelListPort.h"
 #include "window/controlbar/PlayerControlBarHost.h"
-#include "window/localm3u/LocalM3UExporter.h"
-#include "window/localm3u/LocalM3UItem.h"
+#include "window/localm3u/LocalM3UPanelState.h"
 #include "window/sidebar/NetworkPanelState.h"
 #include "window/sidebar/PlayerSidebarSection.h"
 
@@ -70,6 +69,7 @@ public:
 private:
   FullScreenChrome chrome_;
   NetworkPanelState network_;
+  LocalM3UPanelState localM3U_;
 
 public:
   // ---- the window's objects ----
@@ -85,10 +85,10 @@ public:
   // The Network panel's channel list: the model's list as it was when last
   // taken while the Network panel was selected.
   Published<ImmutableList<PlaylistEntry>> networkPlaylist{*this, {}};
-  Published<bool> isAddingNewLocalEntry{*this, false};
-  Published<std::optional<PlaylistEntry>> editingLocalEntry{*this, std::nullopt};
-  Published<std::optional<PlaylistEntry>> deletingLocalEntry{*this, std::nullopt};
-  Published<bool> confirmingLocalClear{*this, false};
+  Published<bool>& isAddingNewLocalEntry = localM3U_.isAddingNewLocalEntry;
+  Published<std::optional<PlaylistEntry>>& editingLocalEntry = localM3U_.editingLocalEntry;
+  Published<std::optional<PlaylistEntry>>& deletingLocalEntry = localM3U_.deletingLocalEntry;
+  Published<bool>& confirmingLocalClear = localM3U_.confirmingLocalClear;
   Published<std::string>& address = network_.address;
   Published<std::string> channelSearch{*this, {}};
   Published<std::optional<std::string>> selectedCountryCode{*this, std::nullopt};
@@ -221,56 +221,31 @@ public:
   void showFullScreenControls() { chrome_.showControls(); }
   void scheduleCursorHideIfNeeded(WindowPort::WindowId window) { chrome_.scheduleCursorHideIfNeeded(window); }
 
-  // ---- the saved links ----
-  // The saved links as the Local M3U panel shows them: the store's entries,
-  // with channelSearch and both selections kept equal to the filter's own
-  // search text and selections, whichever side changes.
-  ChannelListFilter& localM3UFilter() { return localM3UFilter_; }
-  // The save panel the export asks for its file; without one an export does
-  // nothing. It must outlive the state.
-  void setLocalM3UExportChooser(SaveFileChooser& chooser) { localM3UExportChooser_ = &chooser; }
-
+  // ---- the saved links (see LocalM3UPanelState) ----
+  ChannelListFilter& localM3UFilter() { return localM3U_.filter(); }
+  void setLocalM3UExportChooser(SaveFileChooser& chooser) { localM3U_.setExportChooser(chooser); }
   // The file button: drops the pending automatic open, clears the search and
-  // both filters, and only then asks the model for a file to import. The
-  // saved links become the file's entries when it gives some, and stay as
-  // they were when the panel is cancelled or the import fails.
+  // both filters, and only then asks the model for a file to import.
   void importLocalPlaylist();
-  // A row's play action: the link plays as a live stream, titled by its name.
-  void playLocalEntry(const PlaylistEntry& entry);
-  // The add sheet: "+" presents it; its save adds a new link at the top (an
-  // older one with the same address goes); its closing clears the flag.
-  void requestAddLocalEntry();
-  void addLocalEntry(const LocalM3UItem& item);
-  void addSheetClosed();
-  // The edit sheet for `entry`: its save replaces the saved link with that
-  // id in place, and nothing when there is none any more.
-  void requestEditLocalEntry(const PlaylistEntry& entry);
-  void editLocalEntry(const Uuid& id, const LocalM3UItem& item);
-  void editSheetClosed();
-  // The delete alert: "Delete" removes the pending link, shows "Removed: "
-  // and its name, then clears the pending link; "Cancel", or any other way
-  // the alert goes, only clears it.
-  void requestDeleteLocalEntry(const PlaylistEntry& entry);
-  void confirmDeleteLocalEntry();
-  void cancelDeleteLocalEntry();
-  // The clear-all alert: "Delete Permanently" empties the saved links.
-  void requestClearLocalEntries();
-  void confirmClearLocalEntries();
-  void cancelClearLocalEntries();
-
-  // The export button: nothing while nothing is saved; else the save panel,
-  // then the links as they are by then written off the main loop, and the
-  // toast or the failure alert. A name typed without an extension gets
-  // ".m3u"; when a file of that name exists, confirmingExportReplacement
-  // holds it until the user answers.
-  void exportLocalPlaylistAsM3U();
-  Published<std::optional<std::filesystem::path>> confirmingExportReplacement{*this, std::nullopt};
-  void confirmExportReplacement();
-  void cancelExportReplacement();
-  // The failure's sentence while the "Could Not Export M3U Playlist" alert
-  // is wanted.
-  Published<std::optional<std::string>> exportFailureMessage{*this, std::nullopt};
-  void dismissExportFailure();
+  void playLocalEntry(const PlaylistEntry& entry) { localM3U_.playEntry(entry); }
+  void requestAddLocalEntry() { localM3U_.requestAdd(); }
+  void addLocalEntry(const LocalM3UItem& item) { localM3U_.add(item); }
+  void addSheetClosed() { localM3U_.addSheetClosed(); }
+  void requestEditLocalEntry(const PlaylistEntry& entry) { localM3U_.requestEdit(entry); }
+  void editLocalEntry(const Uuid& id, const LocalM3UItem& item) { localM3U_.edit(id, item); }
+  void editSheetClosed() { localM3U_.editSheetClosed(); }
+  void requestDeleteLocalEntry(const PlaylistEntry& entry) { localM3U_.requestDelete(entry); }
+  void confirmDeleteLocalEntry() { localM3U_.confirmDelete(); }
+  void cancelDeleteLocalEntry() { localM3U_.cancelDelete(); }
+  void requestClearLocalEntries() { localM3U_.requestClear(); }
+  void confirmClearLocalEntries() { localM3U_.confirmClear(); }
+  void cancelClearLocalEntries() { localM3U_.cancelClear(); }
+  void exportLocalPlaylistAsM3U() { localM3U_.exportAsM3U(); }
+  Published<std::optional<std::filesystem::path>>& confirmingExportReplacement = localM3U_.confirmingExportReplacement;
+  void confirmExportReplacement() { localM3U_.confirmExportReplacement(); }
+  void cancelExportReplacement() { localM3U_.cancelExportReplacement(); }
+  Published<std::optional<std::string>>& exportFailureMessage = localM3U_.exportFailureMessage;
+  void dismissExportFailure() { localM3U_.dismissExportFailure(); }
 
   // Whether `url` is the address now playing.
   bool isCurrentAddress(const Url& url) const { return model.currentURL.get() == url; }
@@ -314,14 +289,4 @@ private:
 
   std::vector<ScopedConnection> fullScreenConnections_;
   NotificationCenter::Token surfaceClickedObserver_;
-
-  // ---- the saved links ----
-  void connectLocalM3U();
-  void writeLocalPlaylist(const std::filesystem::path& file);
-
-  ChannelListFilter localM3UFilter_{scheduler_};
-  LocalM3UExporter localM3UExporter_{scheduler_};
-  SaveFileChooser* localM3UExportChooser_ = nullptr;
-  std::vector<ScopedConnection> localM3UConnections_;
-  Lifetime localM3ULifetime_;
 };
