@@ -41,6 +41,10 @@
 //   3. the recorder's state,
 // the last two once per main-loop turn, from the objects' coalesced change
 // notice, so that a half-done operation of the model is never acted on.
+// The Network panel, the Local M3U panel and the full-screen chrome keep
+// their state and timers in classes of their own; this state shows their
+// values under its own names, as one owner, and hands them the reactions
+// above in that order.
 //
 // Main thread only. Every service must outlive the state; the handler given
 // to the stream finder calls into the state and so must not run after it.
