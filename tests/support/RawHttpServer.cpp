@@ -17,7 +17,11 @@ RawHttpServer::RawHttpServer(std::string answer)
   }
   const auto boundAddress = GObjectPtr<GSocketAddress>::adopt(bound);
   port_ = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(boundAddress.get()));
-  g_signal_connect(service_.get(), "run", G_CALLBACK(&RawHttpServer::run), this);
+  // A connection still being served when the server goes holds the service,
+  // and with it this copy of the answer, until it is done.
+  g_signal_connect_data(
+      service_.get(), "run", G_CALLBACK(&RawHttpServer::run), new std::string(answer_),
+      [](gpointer answer, GClosure*) { delete static_cast<std::string*>(answer); }, GConnectFlags(0));
   g_socket_service_start(service_.get());
 }
 
@@ -28,8 +32,8 @@ Url RawHttpServer::url(std::string_view path) const {
 }
 
 // Runs on one of the service's threads.
-gboolean RawHttpServer::run(GThreadedSocketService*, GSocketConnection* connection, GObject*, gpointer self) {
-  const auto& server = *static_cast<const RawHttpServer*>(self);
+gboolean RawHttpServer::run(GThreadedSocketService*, GSocketConnection* connection, GObject*, gpointer answerBytes) {
+  const auto& answer = *static_cast<const std::string*>(answerBytes);
   GInputStream* in = g_io_stream_get_input_stream(G_IO_STREAM(connection));
   std::string head;
   char byte = 0;
@@ -38,7 +42,7 @@ gboolean RawHttpServer::run(GThreadedSocketService*, GSocketConnection* connecti
     head.push_back(byte);
   }
   GOutputStream* out = g_io_stream_get_output_stream(G_IO_STREAM(connection));
-  g_output_stream_write_all(out, server.answer_.data(), server.answer_.size(), nullptr, nullptr, nullptr);
+  g_output_stream_write_all(out, answer.data(), answer.size(), nullptr, nullptr, nullptr);
   g_io_stream_close(G_IO_STREAM(connection), nullptr, nullptr);
   return TRUE;
 }

@@ -26,7 +26,7 @@ public:
 
 private:
   static gboolean run(GThreadedSocketService* service, GSocketConnection* connection, GObject* source,
-                      gpointer self);
+                      gpointer answer);
 
   const std::string answer_;
   GObjectPtr<GSocketService> service_;
