@@ -19,13 +19,13 @@
 #include "playback/LocalM3UStore.h"
 #include "playback/PlayerModel.h"
 #include "support/MainLoop.h"
-#include "support/NoFaces.h"
 #include "support/ScriptedFileChooser.h"
 #include "support/ScriptedSaveFileChooser.h"
 #include "support/TemporaryDirectory.h"
 #include "support/gtk/GtkTestEnvironment.h"
 #include "support/gtk/KeyControllers.h"
 #include "window/MainWindow.h"
+#include "window/MainWindowParts.h"
 
 using namespace std::chrono_literals;
 
@@ -42,7 +42,7 @@ std::string property(Gtk::MessageDialog& dialog, const char* name) {
 
 // The real main window with the saved-link panel on show; the open and save
 // panels are scripted, everything else is real.
-class MainWindowLocalM3UViewTest : public ::testing::Test {
+class MainWindowLocalM3UViewTest : public ::testing::Test, protected MainWindowParts {
 protected:
   MainWindowLocalM3UViewTest() {
     window.set_application(application);
@@ -85,18 +85,8 @@ protected:
     click(*dynamic_cast<Gtk::Button*>(button));
   }
 
-  Glib::RefPtr<Gtk::Application> application = gtkTestApplication();
-  TemporaryDirectory directory;
-  MpvMediaPlayer player{MpvMediaPlayer::Options{"libmpv", "null"}};
-  SoupHttpClient http;
-  ScriptedFileChooser chooser;
   ScriptedSaveFileChooser savePanel;
   ScriptedFileChooser logoChooser;
-  PlayerModel model{{player, http, chooser, Scheduler::main()}};
-  NoFaces faces;
-  MpvVideoArea videoArea{player};
-  UserDefaults defaults{directory.path() / "defaults.json"};
-  LocalM3UStore store{defaults};
   MainWindow window{{.model = model,
                      .videoArea = videoArea,
                      .faces = faces,

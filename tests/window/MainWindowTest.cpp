@@ -21,7 +21,6 @@
 #include "support/MainLoop.h"
 #include "support/MediaFixtures.h"
 #include "support/MpvPlayback.h"
-#include "support/NoFaces.h"
 #include "support/ScriptedFileChooser.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestHttpServer.h"
@@ -29,6 +28,7 @@
 #include "support/gtk/KeyControllers.h"
 #include "surface/YouTubePlayerView.h"
 #include "window/MainWindow.h"
+#include "window/MainWindowParts.h"
 #include "window/PlayerKeyboardMonitor.h"
 
 using namespace std::chrono_literals;
@@ -65,7 +65,7 @@ GValue droppedFiles(const std::string& uriList) {
   return answer.value;
 }
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test, protected MainWindowParts {
 protected:
   MainWindowTest() {
     window.set_application(application);
@@ -78,16 +78,6 @@ protected:
   // Lets the window follow the state and its revealers finish.
   void settle() { runMainLoopUntil([] { return false; }, 400ms); }
 
-  Glib::RefPtr<Gtk::Application> application = gtkTestApplication();
-  TemporaryDirectory directory;
-  MpvMediaPlayer player{MpvMediaPlayer::Options{"libmpv", "null"}};
-  SoupHttpClient http;
-  ScriptedFileChooser chooser;
-  PlayerModel model{{player, http, chooser, Scheduler::main()}};
-  NoFaces faces;
-  MpvVideoArea videoArea{player};
-  UserDefaults defaults{directory.path() / "defaults.json"};
-  LocalM3UStore store{defaults};
   MainWindow window{{model, videoArea, faces, store}};
 };
 

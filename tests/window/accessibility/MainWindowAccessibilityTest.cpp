@@ -13,12 +13,12 @@
 #include "playback/LocalM3UStore.h"
 #include "playback/PlayerModel.h"
 #include "support/MainLoop.h"
-#include "support/NoFaces.h"
 #include "support/ScriptedFileChooser.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestHttpServer.h"
 #include "support/gtk/GtkTestEnvironment.h"
 #include "window/MainWindow.h"
+#include "window/MainWindowParts.h"
 #include "window/channels/IPTVChannelRow.h"
 #include "window/localm3u/LocalM3UChannelRow.h"
 
@@ -109,7 +109,7 @@ std::string channelList(const TestHttpServer& server) {
          server.url("/two.m3u8").absoluteString() + "\n";
 }
 
-class MainWindowAccessibilityTest : public ::testing::Test {
+class MainWindowAccessibilityTest : public ::testing::Test, protected MainWindowParts {
 protected:
   MainWindowAccessibilityTest() {
     window.set_application(application);
@@ -126,17 +126,7 @@ protected:
     return unnamed;
   }
 
-  Glib::RefPtr<Gtk::Application> application = gtkTestApplication();
   TestHttpServer server;
-  TemporaryDirectory directory;
-  MpvMediaPlayer player{MpvMediaPlayer::Options{"libmpv", "null"}};
-  SoupHttpClient http;
-  ScriptedFileChooser chooser;
-  PlayerModel model{{player, http, chooser, Scheduler::main()}};
-  NoFaces faces;
-  MpvVideoArea videoArea{player};
-  UserDefaults defaults{directory.path() / "defaults.json"};
-  LocalM3UStore store{defaults};
   MainWindow window{{model, videoArea, faces, store}};
 };
 

@@ -11,12 +11,12 @@
 #include "playback/PlayerModel.h"
 #include "support/MainLoop.h"
 #include "support/MediaFixtures.h"
-#include "support/NoFaces.h"
 #include "support/ScriptedFileChooser.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestHttpServer.h"
 #include "support/gtk/GtkTestEnvironment.h"
 #include "window/MainWindow.h"
+#include "window/MainWindowParts.h"
 
 using namespace std::chrono_literals;
 
@@ -28,7 +28,7 @@ const std::string channelList =
 
 // The real main window over the real model, HTTP client and mpv, with its
 // sidebar shown, against a local server that counts what it is asked.
-class NetworkPanelViewTest : public ::testing::Test {
+class NetworkPanelViewTest : public ::testing::Test, protected MainWindowParts {
  protected:
   NetworkPanelViewTest() {
     server.serve("/tv.m3u", {.body = channelList, .contentType = "audio/x-mpegurl"});
@@ -81,17 +81,7 @@ class NetworkPanelViewTest : public ::testing::Test {
     runMainLoopUntil([] { return false; }, MainWindowState::automaticOpenDelay + 400ms);
   }
 
-  Glib::RefPtr<Gtk::Application> application = gtkTestApplication();
-  TemporaryDirectory directory;
   TestHttpServer server;
-  MpvMediaPlayer player{MpvMediaPlayer::Options{"libmpv", "null"}};
-  SoupHttpClient http;
-  ScriptedFileChooser chooser;
-  PlayerModel model{{player, http, chooser, Scheduler::main()}};
-  NoFaces faces;
-  MpvVideoArea videoArea{player};
-  UserDefaults defaults{directory.path() / "defaults.json"};
-  LocalM3UStore store{defaults};
   MainWindow window{{model, videoArea, faces, store}};
 };
 
