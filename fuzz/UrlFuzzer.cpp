@@ -38,12 +38,14 @@ bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
-// C0 controls, DELETE, and the C1 controls as UTF-8 (U+0080 to U+009F).
+// Asks GLib's own character tables rather than Url's rule, so a slip in that
+// rule cannot hide here. Text that is no UTF-8 counts as holding one.
 bool holdsControlCharacter(std::string_view text) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte == 0x7F) return true;
-    if (byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) <= 0x9F) return true;
+  const char* end = text.data() + text.size();
+  for (const char* at = text.data(); at < end; at = g_utf8_next_char(at)) {
+    const gunichar character = g_utf8_get_char_validated(at, end - at);
+    if (character == static_cast<gunichar>(-1) || character == static_cast<gunichar>(-2)) return true;
+    if (g_unichar_type(character) == G_UNICODE_CONTROL) return true;
   }
   return false;
 }

@@ -58,6 +58,7 @@ int VelmoraApp::run(int argc, char** argv) { return application_->run(argc, argv
 void VelmoraApp::startUp() {
   // GTK is up on the display by now; every widget made from here on is styled.
   ApplicationStyle::install();
+  persistence_ = std::make_unique<SerialQueue>(Scheduler::main());
   player_ = std::make_unique<MpvMediaPlayer>(options_.player);
   fileChooser_ = std::make_unique<NativeFileChooser>();
   model_ = std::make_unique<PlayerModel>(PlayerModel::Services{*player_, HttpClient::shared(), *fileChooser_});
@@ -89,10 +90,15 @@ void VelmoraApp::shutDown() {
   model_.reset();
   fileChooser_.reset();
   player_.reset();
+  // Last, so that what the window's stores queued as they went is written too.
+  if (persistence_) persistence_->drain();
+  persistence_.reset();
 }
 
 void VelmoraApp::createMainWindow() {
-  window_ = std::make_unique<MainWindow>(MainWindow::Services{*model_, *videoArea_, *faces_});
+  MainWindow::Services services{*model_, *videoArea_, *faces_};
+  services.persistence = persistence_.get();
+  window_ = std::make_unique<MainWindow>(services);
   application_->add_window(*window_);
   window_->set_default_size(700, 430);
   window_->set_show_menubar(true);

@@ -10,6 +10,7 @@
 
 #include "platform/MpvMediaPlayer.h"
 #include "platform/Published.h"
+#include "platform/SerialQueue.h"
 #include "playback/PlayerModel.h"
 #include "surface/OpenCvFaceSource.h"
 #include "surface/PlayerSurface.h"
@@ -49,6 +50,9 @@ public:
   PlayerRecordingController* recorder() const { return window_ ? &window_->recorder() : nullptr; }
   SaveRecordingDialog* saveRecordingDialog() const { return window_ ? &window_->saveRecordingDialog() : nullptr; }
   RecordingPanelWindow* recordingPanel() const { return window_ ? &window_->recordingPanel() : nullptr; }
+  // Where stores write their files, in order; what is queued when Velmora
+  // ends is written before the process exits.
+  SerialQueue* persistence() const { return persistence_.get(); }
 
 private:
   void startUp();
@@ -64,6 +68,7 @@ private:
 
   Options options_;
   Glib::RefPtr<Gtk::Application> application_;
+  std::unique_ptr<SerialQueue> persistence_;
   std::unique_ptr<MpvMediaPlayer> player_;
   std::unique_ptr<NativeFileChooser> fileChooser_;
   std::unique_ptr<PlayerModel> model_;

@@ -20,6 +20,7 @@ MainWindow::MainWindow(Services services)
       finderFileChooser_(this),
       snifferWindowController_(*this, {services.downloads, services.localM3UStore,
                                        services.finderFileChooser ? *services.finderFileChooser : finderFileChooser_,
+                                       services.persistence ? *services.persistence : ownPersistence_,
                                        Scheduler::main()}),
       state_(std::make_unique<MainWindowState>(MainWindowState::Services{
           model_, recorder_, snifferWindowController_, services.localM3UStore, *this})),

@@ -14,6 +14,7 @@
 #include <gtkmm/revealer.h>
 
 #include "V3E8Vadazoz/ui/SnifferWindowController.h"
+#include "platform/SerialQueue.h"
 #include "playback/FaceSource.h"
 #include "playback/LocalM3UStore.h"
 #include "playback/PlayerModel.h"
@@ -67,6 +68,9 @@ public:
     FileChooser* finderFileChooser = nullptr;
     // Where the stream finder downloads.
     M3U8DownloadManager& downloads = M3U8DownloadManager::shared();
+    // The queue the stream finder's stores write through; null for the
+    // window's own, finished when the window goes.
+    SerialQueue* persistence = nullptr;
   };
 
   static constexpr int sidebarWidth = 245;
@@ -171,6 +175,9 @@ private:
   RecordingPanelWindow recordingPanel_;
   PlayerRecordingController recorder_;
   NativeFileChooser finderFileChooser_;
+  // Used when the app gives none; what it still holds at the end is written
+  // on its worker.
+  SerialQueue ownPersistence_{Scheduler::main()};
   // Its panel is destroyed with it and never calls the handler it keeps,
   // which calls into the state, on the way.
   SnifferWindowController snifferWindowController_;

@@ -1,16 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
-
-#include <cmath>
 
 #include <glibmm/spawn.h>
 #include <gdkmm/display.h>
@@ -367,6 +368,29 @@ TEST_F(VelmoraAppTest, AFileOnTheCommandLinePlaysInTheWindowWithoutLoadingWebKit
   EXPECT_EQ(status, 0);
   EXPECT_FALSE(webKitLoaded);
   EXPECT_FALSE(openCvLoaded);
+}
+
+// A store's last write, queued as the window closes, is on disk once the
+// application has ended, in the order it was queued.
+TEST_F(VelmoraAppTest, WritesQueuedAtExitAreFinishedBeforeTheProcessEnds) {
+  VelmoraApp app(testOptions());
+  TemporaryDirectory folder;
+  const auto file = folder / "written.txt";
+  const int status = runApp(app, {}, [&] {
+    EXPECT_EQ(&app.mainWindow()->snifferWindowController().services().persistence, app.persistence())
+        << "the finder writes through the application's queue";
+    for (const char* part : {"first ", "second"}) {
+      app.persistence()->submit([file, part] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        std::ofstream(file, std::ios::app) << part;
+      });
+    }
+    return true;
+  });
+  EXPECT_EQ(status, 0);
+  std::ifstream written(file);
+  const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "first second");
 }
 
 TEST_F(VelmoraAppTest, ASecondLaunchHandsItsFileToTheRunningWindow) {

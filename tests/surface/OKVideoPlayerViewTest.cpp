@@ -136,12 +136,9 @@ TEST_F(OKVideoPlayerViewTest, ThePlayerAreaShowsTheWebPlayerOfThePublishedConten
       ~Detach() { window.unset_child(); }
     } detach{window};
     window.set_child(surface);
-    const auto settle = [] { runMainLoopUntil([] { return false; }, 50ms); };
-
     model.openRemote("https://www.youtube.com/watch?v=first", std::nullopt);
-    settle();
+    ASSERT_TRUE(runMainLoopUntil([&] { return surface.webView() != nullptr && surface.webView()->get_mapped(); }));
     auto* youtube = surface.webView();
-    ASSERT_NE(youtube, nullptr);
     EXPECT_TRUE(youtube->get_mapped());
     EXPECT_EQ(YouTubePlayerRegistry::shared().webView(), youtube);
     EXPECT_EQ(PlayerSurfaceRegistry::shared().surface(), youtube);
@@ -149,14 +146,12 @@ TEST_F(OKVideoPlayerViewTest, ThePlayerAreaShowsTheWebPlayerOfThePublishedConten
     ASSERT_TRUE(page.waitUntil("window.madeWith && madeWith.videoId === 'first'"));
 
     model.openRemote("https://youtu.be/second", std::nullopt);
-    settle();
-    EXPECT_EQ(surface.webView(), youtube) << "the same view is reloaded";
     EXPECT_TRUE(page.waitUntil("window.madeWith && madeWith.videoId === 'second'"));
+    EXPECT_EQ(surface.webView(), youtube) << "the same view is reloaded";
 
     model.openRemote("https://ok.ru/video/4242", std::nullopt);
-    settle();
+    ASSERT_TRUE(runMainLoopUntil([] { return OKVideoPlayerRegistry::shared().webView() != nullptr; }));
     auto* okVideo = surface.webView();
-    ASSERT_NE(okVideo, nullptr);
     EXPECT_EQ(YouTubePlayerRegistry::shared().webView(), nullptr);
     EXPECT_EQ(OKVideoPlayerRegistry::shared().webView(), okVideo);
     WebPageProbe okPage(*okVideo);
@@ -167,8 +162,7 @@ TEST_F(OKVideoPlayerViewTest, ThePlayerAreaShowsTheWebPlayerOfThePublishedConten
     EXPECT_EQ(okPage.value("calls"), (nlohmann::json{"play", "currentTime 0"}));
 
     model.stop();
-    settle();
-    EXPECT_EQ(surface.webView(), nullptr);
+    EXPECT_TRUE(runMainLoopUntil([&] { return surface.webView() == nullptr; }));
     EXPECT_EQ(OKVideoPlayerRegistry::shared().webView(), nullptr);
     EXPECT_EQ(PlayerSurfaceRegistry::shared().surface(), &surface.nativeView());
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include <gtkmm/button.h>
@@ -17,7 +18,9 @@
 #include "support/TestHttpServer.h"
 #include "support/gtk/GtkTestEnvironment.h"
 #include "support/gtk/WidgetScreenshot.h"
+#include "surface/OKVideoPlayerRegistry.h"
 #include "surface/PlayerSurface.h"
+#include "surface/YouTubePlayerRegistry.h"
 #include "toolkit/PlayerSurfaceRegistry.h"
 
 using namespace std::chrono_literals;
@@ -34,8 +37,8 @@ protected:
   }
   ~PlayerSurfaceTest() override { window.destroy(); }
 
-  // The surface follows the model on the turn after it publishes.
-  void settle() { runMainLoopUntil([] { return false; }, 50ms); }
+  // The surface follows the model on a later turn than the one it publishes on.
+  bool shows(const std::function<bool()>& condition) { return runMainLoopUntil(condition); }
 
   Glib::RefPtr<Gtk::Application> application = gtkTestApplication();
   MpvMediaPlayer player{MpvMediaPlayer::Options{"libmpv", "null"}};
@@ -63,12 +66,10 @@ TEST_F(PlayerSurfaceTest, ThePlaceholderShowsOnlyWhileNothingIsLoadedAndOpensAFi
   g_signal_emit_by_name(surface.placeholder().gobj(), "clicked");
   ASSERT_EQ(chooser.shown.size(), 1u);
   EXPECT_EQ(chooser.shown.back().title, "Choose Media to Play");
-  settle();
-  EXPECT_FALSE(surface.placeholder().get_visible());
+  EXPECT_TRUE(shows([&] { return !surface.placeholder().get_visible(); }));
 
   model.stop();
-  settle();
-  EXPECT_TRUE(surface.placeholder().get_visible());
+  EXPECT_TRUE(shows([&] { return surface.placeholder().get_visible(); }));
 }
 
 TEST_F(PlayerSurfaceTest, AWindowWithoutBackgroundShowsBlackWhereNoPictureIs) {
@@ -96,15 +97,13 @@ TEST_F(PlayerSurfaceTest, AWebPageHidesTheNativeViewAndThePlaceholder) {
   model.openRemote("https://www.youtube.com/watch?v=abc", std::nullopt);
   // The first web view also loads the web engine, which can take a while.
   ASSERT_TRUE(runMainLoopUntil([&] { return surface.webView() != nullptr; }));
-  settle();
-  EXPECT_FALSE(surface.nativeView().get_visible());
+  EXPECT_TRUE(shows([&] { return !surface.nativeView().get_visible(); }));
   EXPECT_FALSE(surface.placeholder().get_visible());
 
   surface.setPortraitMode(PortraitDisplayMode::manual);
   surface.nativeView().setHorizontalPan(-0.6);
   model.stop();
-  settle();
-  EXPECT_TRUE(surface.nativeView().get_visible());
+  EXPECT_TRUE(shows([&] { return surface.nativeView().get_visible(); }));
   EXPECT_EQ(surface.nativeView().horizontalPan(), 0) << "back from a web page the view starts over";
   EXPECT_EQ(surface.nativeView().displayMode(), PortraitDisplayMode::manual);
   EXPECT_EQ(PlayerSurfaceRegistry::shared().surface(), &surface.nativeView());
@@ -119,8 +118,7 @@ TEST_F(PlayerSurfaceTest, TheBufferingOverlayShowsForAStalledLiveStreamAndTakesN
   EXPECT_TRUE(model.isBuffering.get());
 
   model.play(server.url("/live.m3u8"), "Not live", LiveStream::no);
-  settle();
-  EXPECT_FALSE(surface.bufferingOverlay().get_visible());
+  EXPECT_TRUE(shows([&] { return !surface.bufferingOverlay().get_visible(); }));
 }
 
 TEST_F(PlayerSurfaceTest, TheSurfaceShowsWhatAnOperationLeavesNotWhatItPassesThrough) {
@@ -130,13 +128,19 @@ TEST_F(PlayerSurfaceTest, TheSurfaceShowsWhatAnOperationLeavesNotWhatItPassesThr
   server.serve("/list.m3u", {200, "#EXTM3U\n#EXTINF:-1,One\nhttp://127.0.0.1/one.m3u8\n", "audio/x-mpegurl"});
   surface.setPortraitMode(PortraitDisplayMode::manual);
   model.openRemote("https://www.youtube.com/watch?v=abc", std::nullopt);
-  settle();
+  ASSERT_TRUE(shows([&] { return surface.webView() != nullptr; }));
   surface.nativeView().setHorizontalPan(-0.6);
 
   // A switch of service clears one content before it sets the other: the
   // native view never comes back in between.
   model.openRemote("https://ok.ru/video/4242", std::nullopt);
-  settle();
+  const auto& nativeView = surface.nativeView();
+  bool nativeCameBack = false;
+  EXPECT_TRUE(shows([&] {
+    nativeCameBack = nativeCameBack || nativeView.get_visible();
+    return OKVideoPlayerRegistry::shared().webView() != nullptr;
+  }));
+  EXPECT_FALSE(nativeCameBack);
   EXPECT_FALSE(surface.nativeView().get_visible());
   EXPECT_EQ(surface.nativeView().horizontalPan(), -0.6);
 
@@ -144,17 +148,20 @@ TEST_F(PlayerSurfaceTest, TheSurfaceShowsWhatAnOperationLeavesNotWhatItPassesThr
   // placeholder never shows in between.
   model.play(clip, std::nullopt, LiveStream::no);
   EXPECT_FALSE(surface.placeholder().get_visible());
-  settle();
-  EXPECT_TRUE(surface.nativeView().get_visible());
+  bool placeholderShowed = false;
+  EXPECT_TRUE(shows([&] {
+    placeholderShowed = placeholderShowed || surface.placeholder().get_visible();
+    return surface.nativeView().get_visible();
+  }));
+  EXPECT_FALSE(placeholderShowed);
   EXPECT_FALSE(surface.placeholder().get_visible());
 
   // A list replaces a web page but plays nothing: the placeholder shows.
   model.openRemote("https://www.youtube.com/watch?v=abc", std::nullopt);
-  settle();
+  EXPECT_TRUE(shows([&] { return YouTubePlayerRegistry::shared().webView() != nullptr; }));
   EXPECT_FALSE(surface.placeholder().get_visible());
   model.openRemote(server.url("/list.m3u").absoluteString(), std::nullopt);
-  settle();
+  EXPECT_TRUE(shows([&] { return surface.placeholder().get_visible(); }));
   EXPECT_TRUE(surface.nativeView().get_visible());
-  EXPECT_TRUE(surface.placeholder().get_visible());
   EXPECT_EQ(surface.webView(), nullptr);
 }

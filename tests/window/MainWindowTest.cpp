@@ -75,9 +75,6 @@ protected:
   }
   ~MainWindowTest() override { window.destroy(); }
 
-  // Lets the window follow the state and its revealers finish.
-  void settle() { runMainLoopUntil([] { return false; }, 400ms); }
-
   MainWindow window{{model, videoArea, faces, store}};
 };
 
@@ -87,9 +84,10 @@ TEST_F(MainWindowTest, TheToastIsCentredOverTheWholeContentAndTakesNoClicks) {
   window.state().toggleSidebarFromButton();
   model.showToast("Volume <b>80%</b> _now", 30'000'000'000ULL);
   ASSERT_TRUE(runMainLoopUntil([&] {
-    return window.sidebarRevealer().get_child_revealed() && window.toastRevealer().get_child_revealed();
+    return window.sidebarRevealer().get_child_revealed() && window.toastRevealer().get_child_revealed() &&
+           window.sidebarColumn().get_width() == MainWindow::sidebarWidth &&
+           window.toastLabel().has_css_class("velmora-toast-shown");
   }));
-  settle();
 
   auto& content = window.content();
   EXPECT_EQ(window.sidebarColumn().get_width(), MainWindow::sidebarWidth);
@@ -323,19 +321,25 @@ TEST_F(MainWindowTest, AtItsNarrowestTheWindowKeepsTheSeekSliderUsable) {
     if (*window.state().showSidebar != shown.sidebar) window.state().toggleSidebarFromButton();
     model.duration.set(shown.duration);
     model.currentTime.set(shown.elapsed);
-    settle();
+    // Revealed, and the window grown to hold what it now needs.
+    runMainLoopUntil([&] {
+      int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;
+      window.content().measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, minimumBaseline, naturalBaseline);
+      return window.sidebarRevealer().get_child_revealed() == shown.sidebar && window.content().get_width() >= minimum;
+    }, 3s);
     // GTK's window size counts the header bar and the frame too.
     const int frame = window.get_surface()->get_width() - window.content().get_width();
     window.set_default_size(shown.askedContentWidth + frame, 500);
-    runMainLoopUntil([&] {
-      return window.sidebarRevealer().get_child_revealed() == shown.sidebar &&
-             window.content().get_width() == shown.contentWidth;
-    }, 3s);
-    settle();
     auto& bar = window.controlBar();
-    EXPECT_EQ(window.content().get_width(), shown.contentWidth);
     // The sidebar and its 1 px divider lie beside the player column.
     const int besideThePlayer = shown.sidebar ? MainWindow::sidebarWidth + 1 : 0;
+    runMainLoopUntil([&] {
+      return window.sidebarRevealer().get_child_revealed() == shown.sidebar &&
+             window.content().get_width() == shown.contentWidth &&
+             window.playerColumn().get_width() == shown.contentWidth - besideThePlayer &&
+             bar.get_width() + 2 * 8 == window.playerColumn().get_width();
+    }, 3s);
+    EXPECT_EQ(window.content().get_width(), shown.contentWidth);
     EXPECT_EQ(window.playerColumn().get_width(), shown.contentWidth - besideThePlayer);
     EXPECT_EQ(bar.get_width() + 2 * 8, window.playerColumn().get_width()) << "the bar fits the column";
     EXPECT_GE(bar.seekSlider().get_width(), 100);

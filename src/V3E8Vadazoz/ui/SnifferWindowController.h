@@ -11,6 +11,7 @@
 #include "V3E8Vadazoz/ui/SnifferWindowPort.h"
 #include "platform/FileChooser.h"
 #include "platform/Scheduler.h"
+#include "platform/SerialQueue.h"
 #include "platform/Url.h"
 #include "playback/LocalM3UStore.h"
 
@@ -32,6 +33,8 @@ public:
     LocalM3UStore& localM3UStore;
     // The open panel for the download folder and the web list's import.
     FileChooser& fileChooser;
+    // Where the finder's stores write their files, in order.
+    SerialQueue& persistence;
     Scheduler& scheduler = Scheduler::main();
   };
 

@@ -32,7 +32,8 @@ struct FinderServices {
   M3U8DownloadManager downloads{{http, defaults, revealer}};
   LocalM3UStore store{defaults};
   ScriptedFileChooser chooser;
-  SnifferWindowController::Services services() { return {downloads, store, chooser}; }
+  SerialQueue persistence{Scheduler::main()};
+  SnifferWindowController::Services services() { return {downloads, store, chooser, persistence}; }
 };
 
 bool isApplicationWindow(Gtk::Application& application, Gtk::Window& window) {
