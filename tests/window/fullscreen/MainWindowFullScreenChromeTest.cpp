@@ -14,29 +14,23 @@
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/popover.h>
 
-#include "platform/MpvMediaPlayer.h"
-#include "platform/SoupHttpClient.h"
-#include "platform/UserDefaults.h"
-#include "playback/LocalM3UStore.h"
-#include "playback/PlayerModel.h"
 #include "support/MainLoop.h"
 #include "support/MediaFixtures.h"
 #include "support/MpvPlayback.h"
-#include "support/NoFaces.h"
-#include "support/ScriptedFileChooser.h"
 #include "support/TemporaryDirectory.h"
 #include "support/gtk/GtkTestEnvironment.h"
 #include "support/gtk/RealKeyboard.h"
 #include "support/gtk/RealPointer.h"
 #include "support/gtk/ScreenPosition.h"
 #include "support/gtk/WindowManager.h"
+#include "window/MainWindowParts.h"
 #include "window/MainWindow.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-class MainWindowFullScreenChromeTest : public testing::Test {
+class MainWindowFullScreenChromeTest : public testing::Test, protected MainWindowParts {
 protected:
   static void SetUpTestSuite() {
     gtkTestApplication();
@@ -81,16 +75,6 @@ protected:
   static inline std::unique_ptr<TemporaryDirectory> media;
   static inline std::filesystem::path clip;
 
-  Glib::RefPtr<Gtk::Application> application = gtkTestApplication();
-  TemporaryDirectory directory;
-  MpvMediaPlayer player{MpvMediaPlayer::Options{"libmpv", "null"}};
-  SoupHttpClient http;
-  ScriptedFileChooser chooser;
-  PlayerModel model{{player, http, chooser, Scheduler::main()}};
-  NoFaces faces;
-  MpvVideoArea videoArea{player};
-  UserDefaults defaults{directory.path() / "defaults.json"};
-  LocalM3UStore store{defaults};
   WindowSizePlanner::InitialSize initialSize;
   std::unique_ptr<MainWindow> window;
   RealPointer pointer;
