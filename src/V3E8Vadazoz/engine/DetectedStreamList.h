@@ -61,7 +61,6 @@ public:
   // Newest first.
   Iterator begin() const { return Iterator(this, top_); }
   Iterator end() const { return Iterator(this, 0); }
-  std::vector<DetectedStream> elements() const { return {begin(), end()}; }
 
   // The first entry in list order whose address key is `key` or, when `name`
   // is given, whose name is `name`; null when none is.

@@ -105,7 +105,8 @@ TEST(SnifferNetworkMonitorTest, MergesReportsAsTheirKeysAndNamesSay) {
     std::vector<Step> steps;
     std::vector<std::string> listed;
   };
-  const std::string longAddress = "https://example.com/" + std::string(8 * 1024, 'a') + ".m3u8";
+  const std::string longestAddress = "https://e.com/" + std::string(8 * 1024 - 19, 'a') + ".m3u8";
+  const std::string tooLongAddress = "https://e.com/a" + longestAddress.substr(14);
   const std::vector<Case> cases{
       {"fragment and letter case of scheme and host",
        {{"https://cdn.example.com/a.m3u8#one"}, {"HTTPS://CDN.EXAMPLE.COM/a.m3u8#two"}},
@@ -131,8 +132,9 @@ TEST(SnifferNetworkMonitorTest, MergesReportsAsTheirKeysAndNamesSay) {
        {"https://e.com/2.m3u8|Second", "https://e.com/1.m3u8|First"}},
       {"reports that are not web playlists",
        {{"https://e.com/watch?v=1"}, {"ftp://e.com/a.m3u8"}, {"file:///tmp/a.m3u8"}, {"javascript:x='.m3u8'"},
-        {longAddress}},
+        {tooLongAddress}},
        {}},
+      {"the longest address", {{longestAddress}}, {longestAddress + "|"}},
   };
   for (const Case& c : cases) {
     MonitorFixture f;
