@@ -68,6 +68,8 @@ public:
   std::optional<double> number(const std::string& key) const;
   std::optional<bool> boolean(const std::string& key) const;
   std::optional<Bytes> data(const std::string& key) const;
+  // Absent also when any element is not a text.
+  std::optional<std::vector<std::string>> stringArray(const std::string& key) const;
 
   // Each setter returns whether the change reached the disk; the value is
   // kept in memory either way.
@@ -75,6 +77,7 @@ public:
   bool setNumber(const std::string& key, double value);
   bool setBoolean(const std::string& key, bool value);
   bool setData(const std::string& key, const Bytes& value);
+  bool setStringArray(const std::string& key, const std::vector<std::string>& value);
   bool remove(const std::string& key);
 
   // What a change of a data value makes of the value it is handed.
