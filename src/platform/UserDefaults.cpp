@@ -416,6 +416,17 @@ bool UserDefaults::setStringArray(const std::string& key, const std::vector<std:
   return store(key, nlohmann::json(value));
 }
 
+bool UserDefaults::copy(const std::string& key, const std::string& toKey) {
+  nlohmann::json value;
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = values_.find(key);
+    if (found == values_.end()) return false;
+    value = *found;
+  }
+  return store(toKey, std::move(value));
+}
+
 bool UserDefaults::remove(const std::string& key) {
   std::lock_guard writing(writerMutex_);
   {

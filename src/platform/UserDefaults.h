@@ -79,6 +79,9 @@ public:
   bool setData(const std::string& key, const Bytes& value);
   bool setStringArray(const std::string& key, const std::vector<std::string>& value);
   bool remove(const std::string& key);
+  // Stores the value under `key`, whatever its type, under `toKey` too;
+  // false, changing nothing, when `key` holds nothing.
+  bool copy(const std::string& key, const std::string& toKey);
 
   // What a change of a data value makes of the value it is handed.
   using DataChange = std::function<Bytes(const std::optional<Bytes>& current)>;

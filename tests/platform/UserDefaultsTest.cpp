@@ -96,6 +96,13 @@ TEST_F(UserDefaultsTest, EveryTypeSurvivesARoundTripThroughTheFile) {
   EXPECT_EQ(reread.data("nothing"), UserDefaults::Bytes{});
   EXPECT_EQ(reread.stringArray("domains"), (std::vector<std::string>{"b.example", "", "ç.example"}));
   EXPECT_EQ(reread.stringArray("no domains"), std::vector<std::string>{});
+
+  EXPECT_TRUE(reread.copy("blob", "blob copy"));
+  EXPECT_TRUE(reread.copy("domains", "domains copy"));
+  EXPECT_FALSE(reread.copy("missing", "missing copy"));
+  EXPECT_EQ(UserDefaults(file).data("blob copy"), allBytes);
+  EXPECT_EQ(UserDefaults(file).stringArray("domains copy"), reread.stringArray("domains"));
+  EXPECT_FALSE(reread.contains("missing copy"));
   EXPECT_FALSE(reread.setAsidePath());
 }
 
