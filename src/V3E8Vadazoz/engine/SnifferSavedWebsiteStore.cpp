@@ -5,7 +5,6 @@
 #include <limits>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "V3E8Vadazoz/engine/SavedWebsiteAddress.h"
 #include "platform/AtomicFileWriter.h"
@@ -138,7 +137,10 @@ void SnifferSavedWebsiteStore::bringToTop(const std::string& urlString, const st
   const auto address = SavedWebsiteAddress::normalized(urlString);
   if (!address) return;
   std::string key = SavedWebsiteAddress::dedupeKey(*address);
-  std::vector<SnifferSavedWebsite> list = websites->elements();
+  // Room for a new entry, so that inserting it moves the list only once.
+  std::vector<SnifferSavedWebsite> list;
+  list.reserve(websites->size() + 1);
+  list.assign(websites->begin(), websites->end());
   auto given = trimmedTitle(title);
   if (const std::size_t index = indexOfKey(key); index != std::string::npos) {
     SnifferSavedWebsite& entry = list[index];
@@ -196,10 +198,10 @@ bool SnifferSavedWebsiteStore::isFavorite(const std::string& urlString) const {
 }
 
 void SnifferSavedWebsiteStore::keepOnly(std::vector<SnifferSavedWebsite>& list,
-                                        const std::function<bool(const SnifferSavedWebsite&)>& keep) {
+                                        const std::function<bool(std::size_t index)>& keep) {
   std::size_t kept = 0;
   for (std::size_t index = 0; index < list.size(); ++index) {
-    if (!keep(list[index])) continue;
+    if (!keep(index)) continue;
     if (kept != index) {
       list[kept] = std::move(list[index]);
       keys_[kept] = std::move(keys_[index]);
@@ -212,7 +214,7 @@ void SnifferSavedWebsiteStore::keepOnly(std::vector<SnifferSavedWebsite>& list,
 
 void SnifferSavedWebsiteStore::remove(const Uuid& id) {
   std::vector<SnifferSavedWebsite> list = websites->elements();
-  keepOnly(list, [&](const SnifferSavedWebsite& website) { return website.id != id; });
+  keepOnly(list, [&](std::size_t index) { return list[index].id != id; });
   publishAndPersist(std::move(list));
 }
 
@@ -220,7 +222,7 @@ void SnifferSavedWebsiteStore::removeAll(Removal removal) {
   std::vector<SnifferSavedWebsite> list;
   if (removal == Removal::onlyHistory) {
     list = websites->elements();
-    keepOnly(list, [](const SnifferSavedWebsite& website) { return website.isFavorite; });
+    keepOnly(list, [&](std::size_t index) { return list[index].isFavorite; });
   } else {
     keys_.clear();
   }
@@ -228,36 +230,46 @@ void SnifferSavedWebsiteStore::removeAll(Removal removal) {
 }
 
 void SnifferSavedWebsiteStore::trim(std::vector<SnifferSavedWebsite>& list) {
-  // The ids past the first maxHistoryCount history entries go, unless an
-  // entry that stays has the same id.
-  std::unordered_set<Uuid> dropped;
+  // The history entries past the first maxHistoryCount go, unless an entry
+  // that stays has the same id. Usually one entry goes: the passes below
+  // compare ids only with the few that may go.
+  std::vector<std::size_t> beyond;
   std::size_t history = 0;
-  for (const auto& website : list) {
-    if (!website.isFavorite && ++history > maxHistoryCount) dropped.insert(website.id);
+  for (std::size_t index = 0; index < list.size(); ++index) {
+    if (!list[index].isFavorite && ++history > maxHistoryCount) beyond.push_back(index);
   }
-  if (dropped.empty()) return;
+  if (beyond.empty()) return;
+  std::vector<Uuid> goingIds;
+  goingIds.reserve(beyond.size());
+  for (const std::size_t index : beyond) goingIds.push_back(list[index].id);
+  std::sort(goingIds.begin(), goingIds.end());
+  std::vector<Uuid> keptIds;
   history = 0;
-  std::unordered_set<Uuid> alsoKept;
   for (const auto& website : list) {
     const bool kept = website.isFavorite || ++history <= maxHistoryCount;
-    if (kept && dropped.contains(website.id)) alsoKept.insert(website.id);
+    if (kept && std::binary_search(goingIds.begin(), goingIds.end(), website.id)) keptIds.push_back(website.id);
   }
-  keepOnly(list, [&](const SnifferSavedWebsite& website) {
-    return !dropped.contains(website.id) || alsoKept.contains(website.id);
-  });
+  std::sort(keptIds.begin(), keptIds.end());
+  std::vector<bool> going(list.size(), false);
+  for (const std::size_t index : beyond) going[index] = !std::binary_search(keptIds.begin(), keptIds.end(), list[index].id);
+  keepOnly(list, [&](std::size_t index) { return !going[index]; });
 }
 
 void SnifferSavedWebsiteStore::publishAndPersist(std::vector<SnifferSavedWebsite> list) {
+  // The list replaced is freed by the write, off the main loop: thousands of
+  // entries take a while to free.
+  ImmutableList<SnifferSavedWebsite> replaced = websites.get();
   websites.set(ImmutableList<SnifferSavedWebsite>(std::move(list)));
-  persist();
+  persist(std::move(replaced));
 }
 
-void SnifferSavedWebsiteStore::persist() {
+void SnifferSavedWebsiteStore::persist(ImmutableList<SnifferSavedWebsite> replaced) {
   // The published list never changes, so the write shares it: later changes
   // make new lists and never meet an encoding in progress.
   const ImmutableList<SnifferSavedWebsite> copy = websites.get();
   const bool keepAside = std::exchange(hasUnreadableValue_, false);
-  writes_.submit([&defaults = defaults_, copy, keepAside] {
+  writes_.submit([&defaults = defaults_, copy, keepAside, replaced = std::move(replaced)]() mutable {
+    replaced = {};
     if (keepAside) keepUnreadableValue(defaults);
     defaults.setData(defaultsKey, bytesOf(SavedWebsiteJson::encode(copy.elements(), SavedWebsiteJson::Layout::compact)));
   });

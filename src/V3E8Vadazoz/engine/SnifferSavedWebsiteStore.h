@@ -97,9 +97,10 @@ private:
   void insertAtFront(std::vector<SnifferSavedWebsite>& list, SnifferSavedWebsite website, std::string key);
   void trim(std::vector<SnifferSavedWebsite>& list);
   // Removes the entries `keep` refuses, and their keys, keeping the order.
-  void keepOnly(std::vector<SnifferSavedWebsite>& list, const std::function<bool(const SnifferSavedWebsite&)>& keep);
+  void keepOnly(std::vector<SnifferSavedWebsite>& list, const std::function<bool(std::size_t index)>& keep);
   void publishAndPersist(std::vector<SnifferSavedWebsite> list);
-  void persist();
+  // Stores the published list; `replaced` is let go of on the write's worker.
+  void persist(ImmutableList<SnifferSavedWebsite> replaced);
 
   UserDefaults& defaults_;
   Clock clock_;
