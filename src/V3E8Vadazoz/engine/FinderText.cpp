@@ -41,11 +41,16 @@ std::string lowercased(std::string_view text) {
 std::optional<std::string> asciiDomain(std::string_view text) {
   if (isAscii(text)) return std::string(text);
   if (text.size() > longestDomain) return std::nullopt;
-  UErrorCode status = U_ZERO_ERROR;
   // Nontransitional processing, as browsers resolve names; without the STD3
-  // rules, so a port or another ASCII character keeps its place.
-  const std::unique_ptr<icu::IDNA> idna(icu::IDNA::createUTS46Instance(UIDNA_NONTRANSITIONAL_TO_ASCII, status));
-  if (U_FAILURE(status) || !idna) return std::nullopt;
+  // rules, so a port or another ASCII character keeps its place. The
+  // converter is made once; its use is thread-safe.
+  static const std::unique_ptr<const icu::IDNA> idna = [] {
+    UErrorCode created = U_ZERO_ERROR;
+    std::unique_ptr<const icu::IDNA> made(icu::IDNA::createUTS46Instance(UIDNA_NONTRANSITIONAL_TO_ASCII, created));
+    return U_SUCCESS(created) ? std::move(made) : nullptr;
+  }();
+  if (!idna) return std::nullopt;
+  UErrorCode status = U_ZERO_ERROR;
   std::string ascii;
   icu::StringByteSink<std::string> sink(&ascii);
   icu::IDNAInfo info;
