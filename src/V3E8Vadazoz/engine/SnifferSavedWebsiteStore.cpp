@@ -65,6 +65,9 @@ struct SnifferSavedWebsiteStore::ImportResult {
   // False when the file is in neither form.
   bool usable = false;
   std::vector<ImportedRecord> records;
+  // The list the import started from with the records merged, and its keys.
+  std::vector<SnifferSavedWebsite> merged;
+  std::vector<std::string> mergedKeys;
 };
 
 double SnifferSavedWebsiteStore::systemNow() { return secondsSinceReferenceDate(std::chrono::system_clock::now()); }
@@ -161,7 +164,7 @@ void SnifferSavedWebsiteStore::bringToTop(const std::string& urlString, const st
                   {Uuid::random(), titleOrHost(std::move(given), *address), *address, clock_(), isFavorite, 1},
                   std::move(key));
   }
-  trim(list);
+  trim(list, keys_);
   publishAndPersist(std::move(list));
 }
 
@@ -197,24 +200,24 @@ bool SnifferSavedWebsiteStore::isFavorite(const std::string& urlString) const {
   return false;
 }
 
-void SnifferSavedWebsiteStore::keepOnly(std::vector<SnifferSavedWebsite>& list,
+void SnifferSavedWebsiteStore::keepOnly(std::vector<SnifferSavedWebsite>& list, std::vector<std::string>& keys,
                                         const std::function<bool(std::size_t index)>& keep) {
   std::size_t kept = 0;
   for (std::size_t index = 0; index < list.size(); ++index) {
     if (!keep(index)) continue;
     if (kept != index) {
       list[kept] = std::move(list[index]);
-      keys_[kept] = std::move(keys_[index]);
+      keys[kept] = std::move(keys[index]);
     }
     ++kept;
   }
   list.resize(kept);
-  keys_.resize(kept);
+  keys.resize(kept);
 }
 
 void SnifferSavedWebsiteStore::remove(const Uuid& id) {
   std::vector<SnifferSavedWebsite> list = websites->elements();
-  keepOnly(list, [&](std::size_t index) { return list[index].id != id; });
+  keepOnly(list, keys_, [&](std::size_t index) { return list[index].id != id; });
   publishAndPersist(std::move(list));
 }
 
@@ -222,14 +225,14 @@ void SnifferSavedWebsiteStore::removeAll(Removal removal) {
   std::vector<SnifferSavedWebsite> list;
   if (removal == Removal::onlyHistory) {
     list = websites->elements();
-    keepOnly(list, [&](std::size_t index) { return list[index].isFavorite; });
+    keepOnly(list, keys_, [&](std::size_t index) { return list[index].isFavorite; });
   } else {
     keys_.clear();
   }
   publishAndPersist(std::move(list));
 }
 
-void SnifferSavedWebsiteStore::trim(std::vector<SnifferSavedWebsite>& list) {
+void SnifferSavedWebsiteStore::trim(std::vector<SnifferSavedWebsite>& list, std::vector<std::string>& keys) {
   // The history entries past the first maxHistoryCount go, unless an entry
   // that stays has the same id. Usually one entry goes: the passes below
   // compare ids only with the few that may go.
@@ -252,7 +255,7 @@ void SnifferSavedWebsiteStore::trim(std::vector<SnifferSavedWebsite>& list) {
   std::sort(keptIds.begin(), keptIds.end());
   std::vector<bool> going(list.size(), false);
   for (const std::size_t index : beyond) going[index] = !std::binary_search(keptIds.begin(), keptIds.end(), list[index].id);
-  keepOnly(list, [&](std::size_t index) { return !going[index]; });
+  keepOnly(list, keys, [&](std::size_t index) { return !going[index]; });
 }
 
 void SnifferSavedWebsiteStore::publishAndPersist(std::vector<SnifferSavedWebsite> list) {
@@ -289,8 +292,8 @@ void SnifferSavedWebsiteStore::exportWebsites(const std::filesystem::path& file,
       });
 }
 
-SnifferSavedWebsiteStore::ImportResult SnifferSavedWebsiteStore::readImport(const std::filesystem::path& file,
-                                                                            const Clock& clock) {
+SnifferSavedWebsiteStore::ImportResult SnifferSavedWebsiteStore::readImport(
+    const std::filesystem::path& file, const Clock& clock, const ImmutableList<SnifferSavedWebsite>& base) {
   ImportResult result;
   std::vector<std::uint8_t> bytes;
   if (auto error = LocalFile::readAll(file, bytes, largestImport)) {
@@ -322,33 +325,45 @@ SnifferSavedWebsiteStore::ImportResult SnifferSavedWebsiteStore::readImport(cons
       }
     }
   }
+  result.merged = base.elements();
+  result.mergedKeys.reserve(result.merged.size());
+  for (const auto& website : result.merged) result.mergedKeys.push_back(SavedWebsiteAddress::dedupeKey(website.urlString));
+  merge(result.merged, result.mergedKeys, result.records);
   return result;
 }
 
 void SnifferSavedWebsiteStore::importWebsites(const std::filesystem::path& file, std::function<void()> done) {
-  scheduler().runInBackground([file, clock = clock_] { return readImport(file, clock); },
-                              [this, token = lifetime_.token(), done = std::move(done)](ImportResult result) {
-                                if (!token) return;
-                                if (result.readError) {
-                                  std::cout << importFailedLine << *result.readError << std::endl;
-                                } else if (result.usable) {
-                                  merge(std::move(result.records));
-                                }
-                                if (done) done();
-                              });
+  ImmutableList<SnifferSavedWebsite> base = websites.get();
+  scheduler().runInBackground(
+      [file, clock = clock_, base] { return readImport(file, clock, base); },
+      [this, token = lifetime_.token(), base, done = std::move(done)](ImportResult result) mutable {
+        if (!token) return;
+        if (result.readError) {
+          std::cout << importFailedLine << *result.readError << std::endl;
+        } else if (result.usable && websites.get() == base) {
+          base = {};
+          keys_ = std::move(result.mergedKeys);
+          publishAndPersist(std::move(result.merged));
+        } else if (result.usable) {
+          std::vector<SnifferSavedWebsite> list = websites->elements();
+          merge(list, keys_, result.records);
+          publishAndPersist(std::move(list));
+        }
+        if (done) done();
+      });
 }
 
-void SnifferSavedWebsiteStore::merge(std::vector<ImportedRecord> records) {
-  std::vector<SnifferSavedWebsite> list = websites->elements();
+void SnifferSavedWebsiteStore::merge(std::vector<SnifferSavedWebsite>& list, std::vector<std::string>& keys,
+                                     const std::vector<ImportedRecord>& records) {
   // The first entry of each key; every entry added here lies above them all.
   std::unordered_map<std::string_view, std::size_t> stored;
-  stored.reserve(keys_.size());
-  for (std::size_t index = 0; index < keys_.size(); ++index) stored.emplace(keys_[index], index);
+  stored.reserve(keys.size());
+  for (std::size_t index = 0; index < keys.size(); ++index) stored.emplace(keys[index], index);
   std::vector<SnifferSavedWebsite> added;
   std::vector<std::string> addedKeys;
   std::unordered_map<std::string_view, std::size_t> addedIndex;
 
-  for (auto& record : records) {
+  for (const auto& record : records) {
     SnifferSavedWebsite* entry = nullptr;
     if (const auto found = addedIndex.find(record.key); found != addedIndex.end()) {
       entry = &added[found->second];
@@ -363,17 +378,18 @@ void SnifferSavedWebsiteStore::merge(std::vector<ImportedRecord> records) {
       continue;
     }
     addedIndex.emplace(record.key, added.size());
-    added.push_back({record.newId, std::move(record.title), std::move(record.address), record.savedAt,
-                     record.isFavorite, std::max<std::int64_t>(record.visitCount, 1)});
+    added.push_back({record.newId, record.title, record.address, record.savedAt, record.isFavorite,
+                     std::max<std::int64_t>(record.visitCount, 1)});
     addedKeys.push_back(record.key);
   }
 
   // New entries went to the top as they were met: the last one first.
+  stored.clear();
   std::reverse(added.begin(), added.end());
   std::reverse(addedKeys.begin(), addedKeys.end());
   added.insert(added.end(), std::make_move_iterator(list.begin()), std::make_move_iterator(list.end()));
-  addedKeys.insert(addedKeys.end(), std::make_move_iterator(keys_.begin()), std::make_move_iterator(keys_.end()));
-  keys_ = std::move(addedKeys);
-  trim(added);
-  publishAndPersist(std::move(added));
+  addedKeys.insert(addedKeys.end(), std::make_move_iterator(keys.begin()), std::make_move_iterator(keys.end()));
+  list = std::move(added);
+  keys = std::move(addedKeys);
+  trim(list, keys);
 }

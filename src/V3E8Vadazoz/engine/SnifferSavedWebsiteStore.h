@@ -25,8 +25,10 @@
 // exit. A stored list that does not decode leaves the store empty and is
 // copied under unreadableKey before anything overwrites it.
 //
-// Imports and exports read, parse and write off the main loop; only the
-// merge, a lookup per record in an index by key, runs on it.
+// Imports and exports read, parse and write off the main loop. An import is
+// merged there too, a lookup per record in an index by key, into the list
+// as it was when the import started; if the list changed meanwhile, the
+// merge is made again on the main loop.
 class SnifferSavedWebsiteStore : public ObservableObject {
 public:
   static constexpr const char* defaultsKey = "Velmora.V3E8Vadazoz.SavedWebsites";
@@ -81,8 +83,12 @@ public:
 private:
   struct ImportedRecord;
   struct ImportResult;
-  static ImportResult readImport(const std::filesystem::path& file, const Clock& clock);
-  void merge(std::vector<ImportedRecord> records);
+  // Reads the file and merges it into `base`, on a worker.
+  static ImportResult readImport(const std::filesystem::path& file, const Clock& clock,
+                                 const ImmutableList<SnifferSavedWebsite>& base);
+  // Merges `records` into `list`, whose entries' keys are `keys`, and trims.
+  static void merge(std::vector<SnifferSavedWebsite>& list, std::vector<std::string>& keys,
+                    const std::vector<ImportedRecord>& records);
 
   enum class Touch { visit, save };
   // The first entry of the address's website, updated as `touch` says, or a
@@ -95,9 +101,10 @@ private:
   // Moves the entry at `index` to the top.
   void moveToFront(std::vector<SnifferSavedWebsite>& list, std::size_t index);
   void insertAtFront(std::vector<SnifferSavedWebsite>& list, SnifferSavedWebsite website, std::string key);
-  void trim(std::vector<SnifferSavedWebsite>& list);
+  static void trim(std::vector<SnifferSavedWebsite>& list, std::vector<std::string>& keys);
   // Removes the entries `keep` refuses, and their keys, keeping the order.
-  void keepOnly(std::vector<SnifferSavedWebsite>& list, const std::function<bool(std::size_t index)>& keep);
+  static void keepOnly(std::vector<SnifferSavedWebsite>& list, std::vector<std::string>& keys,
+                       const std::function<bool(std::size_t index)>& keep);
   void publishAndPersist(std::vector<SnifferSavedWebsite> list);
   // Stores the published list; `replaced` is let go of on the write's worker.
   void persist(ImmutableList<SnifferSavedWebsite> replaced);

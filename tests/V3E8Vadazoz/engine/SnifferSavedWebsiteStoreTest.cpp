@@ -195,6 +195,26 @@ TEST_F(SnifferSavedWebsiteStoreTest, AnImportMergesInFileOrderWithNewEntriesOnTo
   EXPECT_EQ(store->websites->size(), 5u);
 }
 
+TEST_F(SnifferSavedWebsiteStoreTest, AChangeWhileAnImportIsReadIsMergedWithIt) {
+  auto store = makeStore();
+  store->save("https://old.example", std::string("Old"), true);
+  writeFile(directory / "import.json", "[" + record("https://new.example", "New", 1, false, 1) + "," +
+                                           record("https://visited.example", "Imported", 1, true, 4) + "]");
+  bool done = false;
+  store->importWebsites(directory / "import.json", [&] { done = true; });
+  // The file was read and merged on the worker; the visit comes before the
+  // result reaches the main loop.
+  store->recordVisit("https://visited.example", std::string("Visited"));
+  scheduler.runPending();
+  ASSERT_TRUE(done);
+  EXPECT_EQ(addresses(*store),
+            (std::vector<std::string>{"https://new.example", "https://visited.example", "https://old.example"}));
+  EXPECT_EQ(store->websites.get()[1].title, "Visited");
+  EXPECT_TRUE(store->websites.get()[1].isFavorite);
+  EXPECT_EQ(store->websites.get()[1].visitCount, 4);
+  EXPECT_FALSE(store->isFavorite("https://new.example"));
+}
+
 TEST_F(SnifferSavedWebsiteStoreTest, ImportsTheStoreCannotUseChangeNothingAndSayNothing) {
   auto store = makeStore();
   store->save("https://example.com", std::string("Mine"), true);
