@@ -8,7 +8,7 @@ if(NOT SOURCE_DIR)
   message(FATAL_ERROR "SOURCE_DIR is not set")
 endif()
 
-# Triples: family, header pattern, the one top folder of src/ that may include it.
+# Triples: family, header pattern, the one folder of src/ that may include it.
 set(rules
   mpv "^mpv/" platform
   libsoup "^libsoup/" platform
@@ -17,7 +17,8 @@ set(rules
   X11 "^(X11/|gdk/x11/)" recording
   epoxy "^epoxy/" surface
   WebKit "^(webkit|webkit2|jsc)/" webengine
-  OpenCV "^opencv2/" faceengine)
+  OpenCV "^opencv2/" faceengine
+  libsecret "^libsecret/" V3E8Vadazoz/engine)
 list(LENGTH rules rule_fields)
 math(EXPR last_rule "${rule_fields} - 3")
 
@@ -26,7 +27,6 @@ file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}/src"
 list(SORT files)
 set(broken 0)
 foreach(file IN LISTS files)
-  string(REGEX MATCH "^[^/]+" folder "${file}")
   file(STRINGS "${SOURCE_DIR}/src/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   foreach(line IN LISTS includes)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]*)[>\"].*$" "\\1" header "${line}")
@@ -36,7 +36,9 @@ foreach(file IN LISTS files)
       list(GET rules ${at} family)
       list(GET rules ${pattern_at} pattern)
       list(GET rules ${allowed_at} allowed)
-      if(header MATCHES "${pattern}" AND NOT folder STREQUAL allowed)
+      string(LENGTH "${allowed}/" allowed_length)
+      string(SUBSTRING "${file}" 0 ${allowed_length} folder)
+      if(header MATCHES "${pattern}" AND NOT folder STREQUAL "${allowed}/")
         message("src/${file}: includes <${header}>; ${family} headers belong in ${allowed}/")
         math(EXPR broken "${broken} + 1")
       endif()

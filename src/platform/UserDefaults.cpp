@@ -381,6 +381,19 @@ std::optional<UserDefaults::Bytes> UserDefaults::data(const std::string& key) co
   return dataIn(values_, key);
 }
 
+std::optional<std::vector<std::string>> UserDefaults::stringArray(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  const auto found = values_.find(key);
+  if (found == values_.end() || !found->is_array()) return std::nullopt;
+  std::vector<std::string> texts;
+  texts.reserve(found->size());
+  for (const auto& element : *found) {
+    if (!element.is_string()) return std::nullopt;
+    texts.push_back(element.get<std::string>());
+  }
+  return texts;
+}
+
 bool UserDefaults::setString(const std::string& key, const std::string& value) {
   return store(key, value);
 }
@@ -397,6 +410,21 @@ bool UserDefaults::setBoolean(const std::string& key, bool value) {
 
 bool UserDefaults::setData(const std::string& key, const Bytes& value) {
   return store(key, dataValue(value));
+}
+
+bool UserDefaults::setStringArray(const std::string& key, const std::vector<std::string>& value) {
+  return store(key, nlohmann::json(value));
+}
+
+bool UserDefaults::copy(const std::string& key, const std::string& toKey) {
+  nlohmann::json value;
+  {
+    std::lock_guard lock(mutex_);
+    const auto found = values_.find(key);
+    if (found == values_.end()) return false;
+    value = *found;
+  }
+  return store(toKey, std::move(value));
 }
 
 bool UserDefaults::remove(const std::string& key) {

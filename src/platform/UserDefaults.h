@@ -68,6 +68,8 @@ public:
   std::optional<double> number(const std::string& key) const;
   std::optional<bool> boolean(const std::string& key) const;
   std::optional<Bytes> data(const std::string& key) const;
+  // Absent also when any element is not a text.
+  std::optional<std::vector<std::string>> stringArray(const std::string& key) const;
 
   // Each setter returns whether the change reached the disk; the value is
   // kept in memory either way.
@@ -75,7 +77,11 @@ public:
   bool setNumber(const std::string& key, double value);
   bool setBoolean(const std::string& key, bool value);
   bool setData(const std::string& key, const Bytes& value);
+  bool setStringArray(const std::string& key, const std::vector<std::string>& value);
   bool remove(const std::string& key);
+  // Stores the value under `key`, whatever its type, under `toKey` too;
+  // false, changing nothing, when `key` holds nothing.
+  bool copy(const std::string& key, const std::string& toKey);
 
   // What a change of a data value makes of the value it is handed.
   using DataChange = std::function<Bytes(const std::optional<Bytes>& current)>;

@@ -81,6 +81,8 @@ TEST_F(UserDefaultsTest, EveryTypeSurvivesARoundTripThroughTheFile) {
     EXPECT_TRUE(defaults.setBoolean("looping", false));
     EXPECT_TRUE(defaults.setData("blob", allBytes));
     EXPECT_TRUE(defaults.setData("nothing", {}));
+    EXPECT_TRUE(defaults.setStringArray("domains", {"b.example", "", "ç.example"}));
+    EXPECT_TRUE(defaults.setStringArray("no domains", {}));
   }
   UserDefaults reread(file);
   EXPECT_EQ(reread.string("title"), "Ça va \"ok\"\nnext line");
@@ -92,6 +94,15 @@ TEST_F(UserDefaultsTest, EveryTypeSurvivesARoundTripThroughTheFile) {
   EXPECT_EQ(reread.boolean("looping"), false);
   EXPECT_EQ(reread.data("blob"), allBytes);
   EXPECT_EQ(reread.data("nothing"), UserDefaults::Bytes{});
+  EXPECT_EQ(reread.stringArray("domains"), (std::vector<std::string>{"b.example", "", "ç.example"}));
+  EXPECT_EQ(reread.stringArray("no domains"), std::vector<std::string>{});
+
+  EXPECT_TRUE(reread.copy("blob", "blob copy"));
+  EXPECT_TRUE(reread.copy("domains", "domains copy"));
+  EXPECT_FALSE(reread.copy("missing", "missing copy"));
+  EXPECT_EQ(UserDefaults(file).data("blob copy"), allBytes);
+  EXPECT_EQ(UserDefaults(file).stringArray("domains copy"), reread.stringArray("domains"));
+  EXPECT_FALSE(reread.contains("missing copy"));
   EXPECT_FALSE(reread.setAsidePath());
 }
 
@@ -120,6 +131,8 @@ TEST_F(UserDefaultsTest, GettersAnswerOnlyForTheirOwnType) {
     "data": {"data": "aGVsbG8="},
     "null": null,
     "list": [1, 2],
+    "texts": ["a", "b"],
+    "mixed list": ["a", 2],
     "bad base64": {"data": "aGVsbG8"},
     "stray character": {"data": "aGVs!G8="},
     "extra member": {"data": "aGVsbG8=", "more": 1},
@@ -128,19 +141,21 @@ TEST_F(UserDefaultsTest, GettersAnswerOnlyForTheirOwnType) {
   UserDefaults defaults(file);
   const struct {
     const char* key;
-    bool text, number, boolean, data;
+    bool text, number, boolean, data, texts;
   } cases[] = {
-      {"text", true, false, false, false},
-      {"number", false, true, false, false},
-      {"boolean", false, false, true, false},
-      {"data", false, false, false, true},
-      {"null", false, false, false, false},
-      {"list", false, false, false, false},
-      {"bad base64", false, false, false, false},
-      {"stray character", false, false, false, false},
-      {"extra member", false, false, false, false},
-      {"data not text", false, false, false, false},
-      {"missing", false, false, false, false},
+      {"text", true, false, false, false, false},
+      {"number", false, true, false, false, false},
+      {"boolean", false, false, true, false, false},
+      {"data", false, false, false, true, false},
+      {"null", false, false, false, false, false},
+      {"list", false, false, false, false, false},
+      {"texts", false, false, false, false, true},
+      {"mixed list", false, false, false, false, false},
+      {"bad base64", false, false, false, false, false},
+      {"stray character", false, false, false, false, false},
+      {"extra member", false, false, false, false, false},
+      {"data not text", false, false, false, false, false},
+      {"missing", false, false, false, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -148,6 +163,7 @@ TEST_F(UserDefaultsTest, GettersAnswerOnlyForTheirOwnType) {
     EXPECT_EQ(defaults.number(c.key).has_value(), c.number);
     EXPECT_EQ(defaults.boolean(c.key).has_value(), c.boolean);
     EXPECT_EQ(defaults.data(c.key).has_value(), c.data);
+    EXPECT_EQ(defaults.stringArray(c.key).has_value(), c.texts);
     EXPECT_EQ(defaults.contains(c.key), std::string(c.key) != "missing");
   }
   EXPECT_EQ(defaults.string("text"), "aGVsbG8=");
@@ -294,7 +310,9 @@ TEST_F(UserDefaultsTest, ValuesTheFileCannotHoldAreRefusedWithoutHarmingLaterWri
   EXPECT_FALSE(defaults.setString("not UTF-8 \xC3", "value"));
   EXPECT_FALSE(defaults.setNumber("infinite", INFINITY));
   EXPECT_FALSE(defaults.setNumber("not a number", NAN));
+  EXPECT_FALSE(defaults.setStringArray("texts", {"fine", "not UTF-8 \xFF"}));
   EXPECT_FALSE(defaults.contains("text"));
+  EXPECT_FALSE(defaults.contains("texts"));
   EXPECT_FALSE(defaults.contains("infinite"));
 
   ASSERT_TRUE(defaults.setString("after", "fine"));

@@ -10,13 +10,14 @@ foreach(expected
     "src/V3E8Vadazoz/ui/LeaksWebKit.h: includes <webkit/webkit.h>; WebKit headers belong in webengine/"
     "src/platform/LeaksGl.cpp: includes <epoxy/gl.h>; epoxy headers belong in surface/"
     "src/window/LeaksPlayer.cpp: includes <X11/Xlib.h>; X11 headers belong in recording/"
-    "4 include(s) break")
+    "src/V3E8Vadazoz/ui/LeaksSecret.cpp: includes <libsecret/secret.h>; libsecret headers belong in V3E8Vadazoz/engine/"
+    "5 include(s) break")
   string(FIND "${output}" "${expected}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "The check did not say \"${expected}\":\n${output}")
   endif()
 endforeach()
-foreach(allowed "src/platform/Player.cpp" "src/recording/" "src/webengine/")
+foreach(allowed "src/platform/Player.cpp" "src/recording/" "src/webengine/" "src/V3E8Vadazoz/engine/")
   string(FIND "${output}" "${allowed}" at)
   if(NOT at EQUAL -1)
     message(FATAL_ERROR "The check named an allowed include (${allowed}):\n${output}")
