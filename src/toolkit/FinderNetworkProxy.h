@@ -9,12 +9,14 @@
 namespace FinderNetworkProxy {
 
 struct Configuration {
-  // "socks5://[user:password@]host:port" or "http://[user:password@]host:port".
-  // Handed to WebKit only, never logged or shown.
+  // "socks5://[user:password@]host:port" or "http://[user:password@]host:port",
+  // user and password percent-encoded. Handed to WebKit only, never logged
+  // or shown. A SOCKS5 proxy gets the user information with the address; an
+  // HTTP proxy gets it as the answer to its challenge.
   std::string uri;
-  // Answer a proxy's authentication challenge once when the address's own
-  // user information does not pass; a second challenge for the same request
-  // is refused, so a wrong password fails the load instead of looping.
+  // The answer to an HTTP proxy's challenge when the address has none (or
+  // another). A challenge is answered once per load: a refused answer fails
+  // the load instead of being tried again and again.
   std::optional<std::string> username;
   std::optional<std::string> password;
 };

@@ -88,7 +88,8 @@ struct ProxyCredentials {
 
 // The proxy of WebKit's default network session, which every finder view and
 // every embedded player uses. None: the system's own settings. `credentials`
-// answer a proxy's challenge once when the address's own do not pass.
+// (else the address's own user information) answer an HTTP proxy's
+// challenge, once per load.
 using SetNetworkProxy = void (*)(const std::string* uri, const ProxyCredentials* credentials);
 inline constexpr const char* setNetworkProxySymbol = "velmora_web_engine_set_network_proxy";
 

@@ -231,6 +231,7 @@ void WebKitFinderView::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpoi
   switch (event) {
     case WEBKIT_LOAD_STARTED:
       self->lastLoadFailed_ = false;
+      self->answeredProxyRealm_.reset();
       self->delegate_.loadStarted();
       break;
     case WEBKIT_LOAD_FINISHED:
@@ -255,14 +256,23 @@ gboolean WebKitFinderView::onLoadFailed(WebKitWebView*, WebKitLoadEvent, const c
   return TRUE;
 }
 
-gboolean WebKitFinderView::onAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer) {
-  if (!webkit_authentication_request_is_for_proxy(request)) return FALSE;
-  const auto* credentials = WebKitNetworkProxy::credentials();
-  // Once only: a refused answer is not tried again and again.
-  if (!credentials || webkit_authentication_request_is_retry(request)) {
+gboolean WebKitFinderView::onAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer data) {
+  auto* self = static_cast<WebKitFinderView*>(data);
+  const std::string realm = text(webkit_authentication_request_get_realm(request));
+  if (!webkit_authentication_request_is_for_proxy(request)) {
+    // A proxy refusing the answer may say so as the site would; the user
+    // cannot answer for the proxy here, so that ends the load.
+    if (!self->answeredProxyRealm_ || *self->answeredProxyRealm_ != realm) return FALSE;
     webkit_authentication_request_cancel(request);
     return TRUE;
   }
+  const auto* credentials = WebKitNetworkProxy::credentials();
+  // Once only: a refused answer is not tried again and again.
+  if (!credentials || self->answeredProxyRealm_ || webkit_authentication_request_is_retry(request)) {
+    webkit_authentication_request_cancel(request);
+    return TRUE;
+  }
+  self->answeredProxyRealm_ = realm;
   // Kept by no one: the next challenge (after a password change, say) asks
   // again instead of trying a stored one.
   auto* credential = webkit_credential_new(credentials->username.c_str(), credentials->password.c_str(),

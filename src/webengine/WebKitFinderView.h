@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,4 +64,6 @@ private:
   // WebKit follows a failed load with a finished one showing the previous
   // page; that one is not passed on.
   bool lastLoadFailed_ = false;
+  // The realm of the proxy challenge answered during this load, if any.
+  std::optional<std::string> answeredProxyRealm_;
 };
