@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "platform/Scheduler.h"
 #include "platform/TextTemplate.h"
 #include "toolkit/FinderWebEngine.h"
 #include "toolkit/LoadableModule.h"
@@ -13,8 +12,8 @@ namespace {
 constexpr const char* applicationName = "NUVV3E8Vadazoz";
 constexpr const char* applicationVersion = "1.0";
 
-// The module's entry point, looked up once; null when the module cannot be
-// loaded.
+// The module's entry point, looked up once (on any thread); null when the
+// module cannot be loaded.
 WebEngine::CreateFinderView viewFactory() {
   static const auto factory = reinterpret_cast<WebEngine::CreateFinderView>(
       LoadableModule::symbol("velmora-webengine.so", WebEngine::createFinderViewSymbol));
@@ -44,6 +43,12 @@ std::vector<std::string> documentStartScripts(bool adBlockerEnabled) {
 
 std::string FinderWebView::adBlockerFlagScript(bool enabled) {
   return fillTemplate(pageScripts().flag, {{"ENABLED", enabled ? "true" : "false"}});
+}
+
+void FinderWebView::prepareEngine(Scheduler& scheduler, std::function<void()> ready) {
+  scheduler.runInBackground([] { viewFactory(); }, [ready = std::move(ready)] {
+    if (ready) ready();
+  });
 }
 
 FinderWebView::FinderWebView(FinderWebViewDelegate& delegate, bool adBlockerEnabled) {

@@ -8,6 +8,7 @@
 #include <gtkmm/box.h>
 
 #include "platform/Lifetime.h"
+#include "platform/Scheduler.h"
 #include "toolkit/FinderWebViewDelegate.h"
 
 namespace WebEngine {
@@ -40,6 +41,11 @@ public:
 
   // The one-line page script that sets the ad blocker's flag.
   static std::string adBlockerFlagScript(bool enabled);
+
+  // Loads WebKit's module off the main loop (it maps a few hundred
+  // libraries); `ready` runs on the main loop once it is loaded or could not
+  // be. A view made before then loads it itself, on the main loop.
+  static void prepareEngine(Scheduler& scheduler, std::function<void()> ready);
 
   FinderWebView(FinderWebViewDelegate& delegate, bool adBlockerEnabled);
   ~FinderWebView() override;

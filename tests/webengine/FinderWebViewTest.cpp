@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
 
+#include "platform/Scheduler.h"
 #include "support/MainLoop.h"
 #include "support/TestHttpServer.h"
 #include "webengine/FinderPage.h"
@@ -142,4 +145,31 @@ TEST(FinderWebViewTest, APlaylistShownAsThePageReachesTheResponseDelegateWithIts
     EXPECT_TRUE(page.delegate.responses[0].isMainFrame);
   }
   EXPECT_EQ(page.delegate.failedCount, 0);
+}
+
+namespace {
+
+bool isMapped(const std::string& library) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find(library) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Each test runs in a process of its own, so nothing has loaded WebKit yet.
+TEST(FinderWebViewTest, WebKitIsLoadedOffTheMainLoopWhenPreparedAndAViewIsMadeFromItAfterwards) {
+  ASSERT_FALSE(isMapped("libwebkitgtk"));
+  bool ready = false;
+  FinderWebView::prepareEngine(Scheduler::main(), [&] { ready = true; });
+  ASSERT_TRUE(runMainLoopUntil([&] { return ready; }, 30s));
+  EXPECT_TRUE(isMapped("libwebkitgtk"));
+  TestHttpServer server;
+  server.serve("/page.html", html("<!DOCTYPE html><title>Prepared</title>"));
+  FinderPage page;
+  ASSERT_TRUE(page.load(address(server, "/page.html")));
+  EXPECT_EQ(page.delegate.events, (std::vector<std::string>{"started", "finished"}));
 }
