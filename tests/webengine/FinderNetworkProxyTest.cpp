@@ -13,6 +13,7 @@
 #include "support/TestHttpServer.h"
 #include "support/gtk/ChildProcess.h"
 #include "toolkit/FinderNetworkProxy.h"
+#include "toolkit/WebViewHolder.h"
 #include "webengine/FinderPage.h"
 
 using namespace std::chrono_literals;
@@ -90,7 +91,8 @@ protected:
 }  // namespace
 
 // Connections kept open from before are not reused for a page once it is to
-// go through a proxy, here one that is not there at all.
+// go through a proxy, here one that is not there at all. The embedded
+// players' views share the session, and so the proxy.
 TEST(FinderNetworkProxySwitchTest, OnceAProxyIsSetNoRequestReachesTheSiteDirectly) {
   TestHttpServer server;
   server.serve("/page.html", {200, "<!DOCTYPE html><title>Direct</title>", "text/html"});
@@ -100,6 +102,9 @@ TEST(FinderNetworkProxySwitchTest, OnceAProxyIsSetNoRequestReachesTheSiteDirectl
   FinderNetworkProxy::apply(FinderNetworkProxy::Configuration{"http://127.0.0.1:" + std::to_string(closedPort()), {}, {}});
   ASSERT_TRUE(page.load(server.url("/page.html").absoluteString()));
   EXPECT_EQ(page.delegate.failedCount, 1);
+  WebViewHolder player(WebViewHolder::Settings{});
+  player.loadRequest(server.url("/page.html"), {});
+  ASSERT_TRUE(runMainLoopUntil([&] { return player.finishedLoadCount() == 1; }));
   EXPECT_EQ(server.requestCount("/page.html"), 1);
   FinderNetworkProxy::apply(std::nullopt);
   ASSERT_TRUE(page.load(server.url("/page.html").absoluteString()));
