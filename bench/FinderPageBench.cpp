@@ -4,7 +4,9 @@
 // same run, alternating, with the ad blocker's rules attached and detached.
 // Run it under Xvfb. Prints, per case, the first load of each view, the
 // median and 90th percentile of the timed loads (after a warm-up), and the
-// finder's median over the bare view's.
+// finder's median over the bare view's. Then a page that asks for 10,000
+// distinct playlist addresses: how many messages the finder view's delegate
+// heard, how long that took, and the longest main-loop gap meanwhile.
 //   finder-page [timed loads per view, 30 unless given]
 
 #include <algorithm>
@@ -17,6 +19,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/window.h>
 
+#include "MainLoopGapMeter.h"
 #include "support/MainLoop.h"
 #include "support/TestHttpServer.h"
 #include "support/gtk/GtkTestEnvironment.h"
@@ -68,6 +71,11 @@ void serveSite(TestHttpServer& server) {
                                "<!DOCTYPE html><title>Frame</title><img src='/image0.png'><script src='/script0.js'>"
                                "</script><script>fetch('/frame.m3u8');</script>",
                                "text/html"});
+  server.serve("/many.html", {200,
+                              "<!DOCTYPE html><title>Many</title><script>"
+                              "for (var i = 0; i < 10000; ++i) { new XMLHttpRequest().open('GET', '/many/' + i + '.m3u8'); }"
+                              "</script>",
+                              "text/html"});
   server.serve("/live.m3u8", {200, "#EXTM3U\n", "application/vnd.apple.mpegurl"});
   server.serve("/frame.m3u8", {200, "#EXTM3U\n", "application/vnd.apple.mpegurl"});
 }
@@ -169,8 +177,17 @@ int main(int argc, char** argv) {
                 bareMedian, finderMedian / bareMedian, percentile(finderTimes, 0.9), percentile(bareTimes, 0.9));
     first = false;
   }
-  std::printf("playlist messages heard by the finder view: %d\n", delegate.messages);
   FinderContentRules::shared().setAttached(false);
+  delegate.messages = 0;
+  {
+    const auto start = Clock::now();
+    MainLoopGapMeter meter;
+    finder.loadRequest(server.url("/many.html").absoluteString());
+    runMainLoopUntil([&] { return delegate.messages >= 10000; }, std::chrono::seconds(60));
+    meter.stop();
+    std::printf("10,000 playlist addresses: %d messages heard in %.1f ms, longest main-loop gap %.1f ms\n",
+                delegate.messages, milliseconds(Clock::now() - start), meter.longestMilliseconds());
+  }
   finder.takeDown();
   window.unset_child();
   return 0;
