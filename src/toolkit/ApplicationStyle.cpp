@@ -5,20 +5,7 @@
 #include <gtkmm/icontheme.h>
 #include <gtkmm/stylecontext.h>
 
-// From the compiled resource bundle; registered by hand because a static
-// library's self-registering constructor would be dropped by the linker.
-extern "C" void velmora_toolkit_register_resource(void);
-
-namespace {
-
-void registerResources() {
-  static bool registered = false;
-  if (registered) return;
-  registered = true;
-  velmora_toolkit_register_resource();
-}
-
-}  // namespace
+#include "toolkit/ToolkitResources.h"
 
 void ApplicationStyle::install() {
   static bool installed = false;
@@ -26,7 +13,7 @@ void ApplicationStyle::install() {
   installed = true;
   auto display = Gdk::Display::get_default();
   if (!display) {
-    registerResources();
+    ToolkitResources::registerOnce();
     return;
   }
   addStyleSheet("velmora.css");
@@ -34,7 +21,7 @@ void ApplicationStyle::install() {
 }
 
 Glib::RefPtr<Gtk::CssProvider> ApplicationStyle::addStyleSheet(const std::string& name) {
-  registerResources();
+  ToolkitResources::registerOnce();
   auto display = Gdk::Display::get_default();
   if (!display) return {};
   auto css = Gtk::CssProvider::create();

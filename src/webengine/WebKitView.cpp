@@ -5,34 +5,11 @@
 #include <webkit/webkit.h>
 
 #include "toolkit/WebEngine.h"
+#include "webengine/WebKitSupport.h"
 
 namespace {
 
-// Owners for the few WebKit and GLib values used here: this module stays
-// free of Velmora's libraries.
-struct ObjectUnref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T>
-using ObjectOwner = std::unique_ptr<T, ObjectUnref>;
-
-struct ErrorFree {
-  void operator()(GError* error) const { g_error_free(error); }
-};
-
-struct TextFree {
-  void operator()(char* text) const { g_free(text); }
-};
-
-std::optional<std::string> scriptResult(WebKitWebView* webView, GAsyncResult* result) {
-  GError* rawError = nullptr;
-  const ObjectOwner<JSCValue> value(webkit_web_view_evaluate_javascript_finish(webView, result, &rawError));
-  const std::unique_ptr<GError, ErrorFree> error(rawError);
-  if (error || !value) return std::nullopt;
-  if (jsc_value_is_undefined(value.get())) return "undefined";
-  if (const std::unique_ptr<char, TextFree> json{jsc_value_to_json(value.get(), 0)}) return std::string(json.get());
-  return "undefined";
-}
+using WebKitSupport::ObjectOwner;
 
 class WebKitView final : public WebEngine::View {
 public:
@@ -75,21 +52,10 @@ public:
 
   void stopLoading() override { webkit_web_view_stop_loading(webView_.get()); }
 
-  void runScript(const std::string& script) override {
-    webkit_web_view_evaluate_javascript(webView_.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                        nullptr, nullptr, nullptr, nullptr);
-  }
+  void runScript(const std::string& script) override { WebKitSupport::runScript(webView_.get(), script); }
 
   void evaluateScript(const std::string& script, ScriptCompletion completion) override {
-    webkit_web_view_evaluate_javascript(
-        webView_.get(), script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-          const std::unique_ptr<ScriptCompletion> completion(static_cast<ScriptCompletion*>(data));
-          // Read (and freed) even when nobody waits for it any more.
-          auto text = scriptResult(WEBKIT_WEB_VIEW(source), result);
-          if (*completion) (*completion)(std::move(text));
-        },
-        new ScriptCompletion(std::move(completion)));
+    WebKitSupport::evaluateScript(webView_.get(), script, std::move(completion));
   }
 
   bool allowsPageFullScreen() const override {

@@ -1,0 +1,80 @@
+#include "webengine/WebKitNetworkProxy.h"
+
+#include <optional>
+
+#include <webkit/webkit.h>
+
+namespace WebKitNetworkProxy {
+
+namespace {
+
+std::optional<WebEngine::ProxyCredentials>& storedCredentials() {
+  static std::optional<WebEngine::ProxyCredentials> credentials;
+  return credentials;
+}
+
+// The user information an address carries, decoded; none without a user.
+std::optional<WebEngine::ProxyCredentials> addressCredentials(const std::string& uri) {
+  char* user = nullptr;
+  char* password = nullptr;
+  if (!g_uri_split_with_user(uri.c_str(), G_URI_FLAGS_HAS_PASSWORD, nullptr, &user, &password, nullptr, nullptr,
+                             nullptr, nullptr, nullptr, nullptr, nullptr)) {
+    return std::nullopt;
+  }
+  std::optional<WebEngine::ProxyCredentials> credentials;
+  if (user && *user) credentials = WebEngine::ProxyCredentials{user, password ? password : ""};
+  g_free(user);
+  g_free(password);
+  return credentials;
+}
+
+// The address WebKit is given. An HTTP proxy's user information makes
+// libsoup send plain requests to the proxy as if it were the site, so it is
+// left out and the challenge answered instead; SOCKS5 takes it from the
+// address.
+std::string sessionAddress(const std::string& uri) {
+  GUri* parsed = g_uri_parse(uri.c_str(), static_cast<GUriFlags>(G_URI_FLAGS_HAS_PASSWORD | G_URI_FLAGS_ENCODED),
+                             nullptr);
+  if (!parsed) return uri;
+  std::string address = uri;
+  if (g_uri_get_user(parsed) && g_ascii_strcasecmp(g_uri_get_scheme(parsed), "socks5") != 0) {
+    char* joined = g_uri_join(G_URI_FLAGS_ENCODED, g_uri_get_scheme(parsed), nullptr, g_uri_get_host(parsed),
+                              g_uri_get_port(parsed), g_uri_get_path(parsed), g_uri_get_query(parsed),
+                              g_uri_get_fragment(parsed));
+    address = joined;
+    g_free(joined);
+  }
+  g_uri_unref(parsed);
+  return address;
+}
+
+}  // namespace
+
+const WebEngine::ProxyCredentials* credentials() {
+  const auto& stored = storedCredentials();
+  return stored ? &*stored : nullptr;
+}
+
+}  // namespace WebKitNetworkProxy
+
+extern "C" __attribute__((visibility("default"))) void velmora_web_engine_set_network_proxy(
+    const std::string* uri, const WebEngine::ProxyCredentials* credentials) {
+  auto* session = webkit_network_session_get_default();
+  auto& stored = WebKitNetworkProxy::storedCredentials();
+  // libsoup answers an HTTP proxy's challenge with nothing of the address's
+  // own; the views answer it with these.
+  if (credentials) {
+    stored = *credentials;
+  } else if (uri) {
+    stored = WebKitNetworkProxy::addressCredentials(*uri);
+  } else {
+    stored.reset();
+  }
+  if (!uri) {
+    webkit_network_session_set_proxy_settings(session, WEBKIT_NETWORK_PROXY_MODE_DEFAULT, nullptr);
+    return;
+  }
+  auto* settings = webkit_network_proxy_settings_new(WebKitNetworkProxy::sessionAddress(*uri).c_str(), nullptr);
+  webkit_network_session_set_proxy_settings(session, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+  webkit_network_proxy_settings_free(settings);
+}
