@@ -1,18 +1,18 @@
 // How long a finder tab's stream list takes to take in many reports, as a
 // page that requests a playlist address after another would send them.
-//   finder-monitor [reports]
+//   finder-models [reports]
 // Prints the total time of each run, each report listed and published to a
 // view that reads the rows that changed. Distinct addresses must take at
 // most one second for 100,000 reports in a RelWithDebInfo build.
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <glib.h>
 
+#include "FinderModelsBench.h"
 #include "V3E8Vadazoz/engine/SnifferNetworkMonitor.h"
 #include "platform/Url.h"
 
@@ -67,8 +67,7 @@ double run(const char* label, int reports, Observe observe) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const int reports = argc > 1 ? std::atoi(argv[1]) : 100'000;
+int runFinderMonitorBench(int reports) {
   const std::vector<Url> urls = addresses(reports);
   std::vector<std::string> names;
   names.reserve(reports);

@@ -1,6 +1,6 @@
 // The finder's saved-website store at size: imports of web-list files into a
 // full store, and a visit recorded beside many favourites.
-//   finder-store
+//   (part of finder-models)
 // Prints, for imports of 25,000 and 50,000 records into a store of 10,000,
 // the time from the call to the merged list (read, parse and merge; the
 // background write of the result not counted) and the longest main-loop
@@ -9,15 +9,19 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <glib.h>
 
+#include "FinderModelsBench.h"
 #include "MainLoopGapMeter.h"
 #include "V3E8Vadazoz/engine/SnifferSavedWebsiteStore.h"
 #include "platform/GLibPtr.h"
+#include "platform/Scheduler.h"
+#include "platform/SerialQueue.h"
 #include "platform/UserDefaults.h"
 
 namespace {
@@ -61,7 +65,8 @@ void benchImport(const std::string& folder, int records) {
   const std::string contents = importFile(records);
   if (!g_file_set_contents(file.c_str(), contents.data(), static_cast<gssize>(contents.size()), nullptr)) return;
 
-  SnifferSavedWebsiteStore store(defaults);
+  SerialQueue writes(Scheduler::main());
+  SnifferSavedWebsiteStore store(defaults, writes);
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   MainLoopGapMeter meter;
   meter.restart();
@@ -83,7 +88,8 @@ void benchImport(const std::string& folder, int records) {
 void benchVisit(const std::string& folder) {
   UserDefaults defaults(folder + "/visit.json");
   fillStore(defaults, 10000);
-  SnifferSavedWebsiteStore store(defaults);
+  SerialQueue writes(Scheduler::main());
+  SnifferSavedWebsiteStore store(defaults, writes);
   for (int number = 0; number < 100; ++number) store.recordVisit("https://history" + std::to_string(number) + ".example", {});
   store.finishPendingWrites();
 
@@ -100,16 +106,18 @@ void benchVisit(const std::string& folder) {
   std::sort(times.begin(), times.end());
   std::printf("one visit with 10000 favourites: median %.3f ms, longest %.3f ms\n", times[times.size() / 2],
               times.back());
+  store.finishPendingWrites();
 }
 
 }  // namespace
 
-int main() {
+int runFinderStoreBench() {
   const GCharPtr folder(g_dir_make_tmp("velmora-finder-store-XXXXXX", nullptr));
   if (!folder) return 1;
   benchImport(folder.get(), 25000);
   benchImport(folder.get(), 50000);
   benchVisit(folder.get());
-  const std::string remove = std::string("rm -rf '") + folder.get() + "'";
-  return std::system(remove.c_str()) == 0 ? 0 : 1;
+  std::error_code error;
+  std::filesystem::remove_all(folder.get(), error);
+  return error ? 1 : 0;
 }

@@ -72,21 +72,14 @@ struct SnifferSavedWebsiteStore::ImportResult {
 
 double SnifferSavedWebsiteStore::systemNow() { return secondsSinceReferenceDate(std::chrono::system_clock::now()); }
 
-SnifferSavedWebsiteStore& SnifferSavedWebsiteStore::shared() {
-  static SnifferSavedWebsiteStore store(UserDefaults::standard());
-  return store;
-}
-
-SnifferSavedWebsiteStore::SnifferSavedWebsiteStore(UserDefaults& defaults, Scheduler& scheduler, Clock clock)
+SnifferSavedWebsiteStore::SnifferSavedWebsiteStore(UserDefaults& defaults, SerialQueue& writes, Scheduler& scheduler,
+                                                   Clock clock)
     : ObservableObject(scheduler), websites(*this, {}), defaults_(defaults), clock_(std::move(clock)),
-      writes_(scheduler) {
+      writes_(writes) {
   load();
 }
 
-SnifferSavedWebsiteStore::~SnifferSavedWebsiteStore() {
-  lifetime_.end();
-  writes_.drain();
-}
+SnifferSavedWebsiteStore::~SnifferSavedWebsiteStore() { lifetime_.end(); }
 
 void SnifferSavedWebsiteStore::load() {
   if (!defaults_.contains(defaultsKey)) return;

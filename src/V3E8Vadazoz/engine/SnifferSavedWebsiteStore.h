@@ -43,11 +43,10 @@ public:
   using Clock = std::function<double()>;
   static double systemNow();
 
-  // The one store of the process, over the standard settings.
-  static SnifferSavedWebsiteStore& shared();
-
-  SnifferSavedWebsiteStore(UserDefaults& defaults, Scheduler& scheduler = Scheduler::main(), Clock clock = systemNow);
-  // Finishes the pending writes.
+  // Writes go through `writes`, the queue its owner finishes at exit (the
+  // application's); `defaults` must outlive what is queued there.
+  SnifferSavedWebsiteStore(UserDefaults& defaults, SerialQueue& writes, Scheduler& scheduler = Scheduler::main(),
+                           Clock clock = systemNow);
   ~SnifferSavedWebsiteStore() override;
 
   Published<ImmutableList<SnifferSavedWebsite>> websites;
@@ -114,6 +113,6 @@ private:
   // keys_[i] is the dedupe key of the published list's entry i.
   std::vector<std::string> keys_;
   bool hasUnreadableValue_ = false;
-  SerialQueue writes_;
+  SerialQueue& writes_;
   Lifetime lifetime_;
 };

@@ -30,7 +30,7 @@ std::string record(const char* url, const char* title, double savedAt, bool isFa
 class SnifferSavedWebsiteStoreTest : public ::testing::Test {
 protected:
   std::unique_ptr<SnifferSavedWebsiteStore> makeStore() {
-    return std::make_unique<SnifferSavedWebsiteStore>(defaults, scheduler, [this] { return now; });
+    return std::make_unique<SnifferSavedWebsiteStore>(defaults, writes, scheduler, [this] { return now; });
   }
 
   // Imports `contents` from a file and waits for the merge.
@@ -51,6 +51,7 @@ protected:
   TemporaryDirectory directory;
   UserDefaults defaults{directory / "defaults.json"};
   ManualScheduler scheduler;
+  SerialQueue writes{scheduler};
   double now = 1000.5;
 };
 
@@ -333,7 +334,7 @@ TEST_F(SnifferSavedWebsiteStoreTest, WritesReachTheSettingsInOrderAndPendingOnes
   for (int index = 0; index < 5; ++index) store->recordVisit("https://site" + std::to_string(index) + ".example", {});
   store->finishPendingWrites();
   UserDefaults fromDisk(defaults.file());
-  SnifferSavedWebsiteStore loaded(fromDisk, scheduler);
+  SnifferSavedWebsiteStore loaded(fromDisk, writes, scheduler);
   EXPECT_EQ(addresses(loaded), addresses(*store));
   EXPECT_EQ(loaded.websites.get().elements(), store->websites.get().elements());
 }
