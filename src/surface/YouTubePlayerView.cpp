@@ -3,7 +3,7 @@
 #include <gio/gio.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/GLibPtr.h"
+#include "platform/ResourceText.h"
 #include "platform/TextTemplate.h"
 #include "playback/ServiceHosts.h"
 #include "surface/YouTubePlayerRegistry.h"
@@ -33,12 +33,7 @@ extern "C" void velmora_surface_register_resource(void);
 const std::string& pageTemplate() {
   static const std::string page = [] {
     velmora_surface_register_resource();
-    const GBytesPtr bytes(
-        g_resources_lookup_data("/org/velmora/Velmora/pages/youtube-player.html", G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
-    if (!bytes) return std::string();
-    gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
-    return std::string(data, size);
+    return resourceText("/org/velmora/Velmora/pages/youtube-player.html");
   }();
   return page;
 }

@@ -1,8 +1,6 @@
 #include "toolkit/ToolkitResources.h"
 
-#include <gio/gio.h>
-
-#include "platform/GLibPtr.h"
+#include "platform/ResourceText.h"
 
 extern "C" void velmora_toolkit_register_resource(void);
 
@@ -17,11 +15,7 @@ void registerOnce() {
 
 std::string text(const char* path) {
   registerOnce();
-  const GBytesPtr bytes(g_resources_lookup_data(path, G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
-  if (!bytes) return std::string();
-  gsize size = 0;
-  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
-  return std::string(data, size);
+  return resourceText(path);
 }
 
 }  // namespace ToolkitResources

@@ -67,7 +67,7 @@ void SnifferManager::clearAddress() {
   endTimedLoad();
   if (const auto page = page_.lock()) {
     page->stopLoading();
-    page->evaluateScript(std::string(SnifferPageScripts::clearMedia));
+    page->evaluateScript(SnifferPageScripts::clearMedia());
     page->loadEmptyPage();
   }
   address.set({});
@@ -114,7 +114,7 @@ void SnifferManager::pauseMedia() {
   cancelAutomaticNavigation();
   if (const auto page = page_.lock()) {
     page->pauseAllMediaPlayback();
-    page->evaluateScript(std::string(SnifferPageScripts::pauseMedia));
+    page->evaluateScript(SnifferPageScripts::pauseMedia());
   }
   isLoading.set(false);
 }

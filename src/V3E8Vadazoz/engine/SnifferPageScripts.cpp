@@ -1,24 +1,28 @@
 #include "V3E8Vadazoz/engine/SnifferPageScripts.h"
 
+#include "platform/ResourceText.h"
+
+extern "C" void velmora_engine_register_resource(void);
+
 namespace SnifferPageScripts {
+namespace {
 
-const std::string_view clearMedia =
-    "document.querySelectorAll('video,audio').forEach(function(m){ m.pause(); m.src = ''; });";
-
-const std::string_view pauseMedia = R"js(function pauseInNode(node) {
-  if (!node || !node.querySelectorAll) return;
-  node.querySelectorAll('video, audio').forEach(function(media) {
-    try { media.pause(); } catch (e) {}
-  });
-  node.querySelectorAll('iframe').forEach(function(frame) {
-    try { frame.contentWindow.postMessage('{"event":"command","func":"pauseVideo","args":""}', '*'); } catch (e) {}
-    try { frame.contentWindow.postMessage('{"method":"pause"}', '*'); } catch (e) {}
-  });
-  node.querySelectorAll('*').forEach(function(element) {
-    if (element.shadowRoot) pauseInNode(element.shadowRoot);
-  });
+std::string script(const char* name) {
+  static const bool registered = (velmora_engine_register_resource(), true);
+  (void)registered;
+  return resourceText(std::string("/org/velmora/Velmora/scripts/") + name);
 }
-try { pauseInNode(document) } catch(e) {}
-)js";
+
+}  // namespace
+
+const std::string& clearMedia() {
+  static const std::string text = script("finder-clear-media.js");
+  return text;
+}
+
+const std::string& pauseMedia() {
+  static const std::string text = script("finder-pause-media.js");
+  return text;
+}
 
 }  // namespace SnifferPageScripts

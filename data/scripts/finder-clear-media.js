@@ -1,0 +1,1 @@
+document.querySelectorAll('video,audio').forEach(function(m){ m.pause(); m.src = ''; });
