@@ -19,6 +19,7 @@
 #include "support/ManualScheduler.h"
 #include "support/ScriptedFileChooser.h"
 #include "support/TemporaryDirectory.h"
+#include "support/gtk/ChildProcess.h"
 #include "support/gtk/GtkTestEnvironment.h"
 #include "support/gtk/WindowManager.h"
 #include "toolkit/Alert.h"
@@ -304,6 +305,8 @@ public:
     mainWindow_.present();
     ASSERT_TRUE(runMainLoopUntil([&] { return mainWindow_.is_active() && !panel().is_active(); }));
   }
+  // Checks the hide that a loss of focus just asked for, and the next show.
+  void loseFocusAndHide();
   // The hide's turn, with the focus events before it taken in.
   void runHideTurn() {
     drainMainLoop();
@@ -320,6 +323,19 @@ public:
 
 TEST_F(SnifferPanelFocusTest, LosingTheFocusToTheMainWindowHidesThePanelOnALaterTurn) {
   activateMainWindow();
+  loseFocusAndHide();
+}
+
+// Another program's window takes the focus: Velmora has no active window.
+TEST_F(SnifferPanelFocusTest, SwitchingToAnotherApplicationHidesThePanel) {
+  ChildProcess other({"xmessage", "-name", "another-application", "Another application"});
+  ASSERT_TRUE(other.started());
+  ASSERT_TRUE(runMainLoopUntil([&] { return !panel().is_active(); }));
+  EXPECT_FALSE(mainWindow_.is_active());
+  loseFocusAndHide();
+}
+
+void SnifferPanelFocusTest::loseFocusAndHide() {
   EXPECT_TRUE(controller().isHidePending());
   EXPECT_TRUE(panel().get_visible()) << "not inside the focus change";
   EXPECT_TRUE(events().empty());
