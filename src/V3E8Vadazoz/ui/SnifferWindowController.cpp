@@ -97,9 +97,12 @@ void SnifferWindowController::buildPanel() {
   panel_ = std::make_unique<Gtk::Window>();
   panel_->set_title(panelTitle);
   panel_->set_transient_for(mainWindow_);
-  const SnifferPanelSize size = restoredSize();
+  const std::optional<std::string> stored = services_.defaults.string(frameDefaultsKey);
+  if (stored) savedSize_ = SnifferPanelSize::parse(*stored);
+  const SnifferPanelSize size = SnifferPanelSize::restored(stored, {panelWidth, panelHeight},
+                                                           {minimumPanelWidth, minimumPanelHeight},
+                                                           screenSize(mainWindow_));
   panel_->set_default_size(size.width, size.height);
-  if (const auto stored = services_.defaults.string(frameDefaultsKey)) savedSize_ = SnifferPanelSize::parse(*stored);
   panel_->add_css_class("velmora-finder-panel");
   slot_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL);
   slot_->set_size_request(minimumPanelWidth, minimumPanelHeight);
@@ -121,11 +124,6 @@ void SnifferWindowController::buildPanel() {
   const auto resized = [this] { sizeSave_.start(sizeSaveDelay, [this] { saveSize(); }); };
   connections_.emplace_back(panel_->property_default_width().signal_changed().connect(resized));
   connections_.emplace_back(panel_->property_default_height().signal_changed().connect(resized));
-}
-
-SnifferPanelSize SnifferWindowController::restoredSize() const {
-  return SnifferPanelSize::restored(services_.defaults.string(frameDefaultsKey), {panelWidth, panelHeight},
-                                    {minimumPanelWidth, minimumPanelHeight}, screenSize(mainWindow_));
 }
 
 bool SnifferWindowController::closeRequested() {

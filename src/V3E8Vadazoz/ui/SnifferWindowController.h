@@ -119,7 +119,6 @@ private:
   enum class Reason { close, focusLoss };
 
   void buildPanel();
-  SnifferPanelSize restoredSize() const;
   bool closeRequested();
   void activeChanged();
   void scheduleHide(Reason reason);
