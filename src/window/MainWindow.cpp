@@ -42,6 +42,9 @@ MainWindow::MainWindow(Services services)
   modals_.add(localM3UModals_.exportReplaceAlert());
   modals_.add(localM3UModals_.exportFailureAlert());
   localM3UModals_.setLogoChooser(services.localM3ULogoChooser);
+  // The finder's panel must not hide under its own open panel, which from
+  // the portal leaves Velmora with no active window at all.
+  finderFileChooser_.setModalGuard(&snifferWindowController_.modalGuard());
   state_->setLocalM3UExportChooser(services.localM3UExportChooser ? *services.localM3UExportChooser
                                                                   : localM3UExportPanel_);
   modals_.watch(recorder_);

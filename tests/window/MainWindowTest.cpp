@@ -27,6 +27,7 @@
 #include "support/gtk/GtkTestEnvironment.h"
 #include "support/gtk/KeyControllers.h"
 #include "surface/YouTubePlayerView.h"
+#include "toolkit/NativeFileChooser.h"
 #include "window/MainWindow.h"
 #include "window/MainWindowParts.h"
 #include "window/PlayerKeyboardMonitor.h"
@@ -189,6 +190,20 @@ TEST_F(MainWindowTest, AFileHandedOverPlaysAndTheTitleFollowsTheModel) {
 TEST_F(MainWindowTest, StartUpInstallsThePlayerKeysOnceAndMakesNoFinderPanel) {
   EXPECT_EQ(window.snifferWindowController().panel(), nullptr);
   EXPECT_EQ(controllersNamed(window, PlayerKeyboardMonitor::keyControllerName).size(), 1u);
+}
+
+// The finder's open panel counts as one of the finder's modals, so the
+// finder's panel stays up beneath it.
+TEST_F(MainWindowTest, TheFindersOpenPanelRaisesTheFindersModalGuard) {
+  auto& finder = window.snifferWindowController();
+  auto* chooser = dynamic_cast<NativeFileChooser*>(&finder.services().fileChooser);
+  ASSERT_NE(chooser, nullptr) << "the window's own open panel";
+  int answers = 0;
+  chooser->chooseFile({"Choose Folder", std::nullopt, {}}, [&](std::optional<Url>) { ++answers; });
+  EXPECT_TRUE(finder.modalGuard().isRaised());
+  g_signal_emit_by_name(chooser->currentPanel()->gobj(), "response", GTK_RESPONSE_CANCEL);
+  EXPECT_EQ(answers, 1);
+  EXPECT_FALSE(finder.modalGuard().isRaised());
 }
 
 // An open menu of the window has the keyboard, as a panel of its own would:
