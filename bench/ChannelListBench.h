@@ -166,10 +166,18 @@ struct Subject {
   std::function<void(const std::optional<std::string>& code, const std::optional<std::string>& category)> select;
 };
 
+// The widgets under `root`, itself included: what GTK lays out and draws.
+inline std::size_t widgetCount(GtkWidget* root) {
+  std::size_t count = 1;
+  for (GtkWidget* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child))
+    count += widgetCount(child);
+  return count;
+}
+
 // Types queries a character at a time through the field and straight, clears
 // them, switches country and category filters, then scrolls fast while
 // logos load; prints median and worst per step and the longest main-loop
-// gaps.
+// gaps, and the widgets the list holds.
 inline void measure(Subject subject, const LogoServerThread& server) {
   ChannelListPanel& panel = subject.panel;
   // Keystrokes twice over: through the search field as typed, and straight
@@ -234,6 +242,7 @@ inline void measure(Subject subject, const LogoServerThread& server) {
   std::printf("typing_longest_gap_ms=%.1f\n", typingGap);
   std::printf("scrolling_longest_gap_ms=%.1f logo_requests=%zu\n", scrollMeter.longestMilliseconds(),
               server.requestCount());
+  std::printf("list_widgets=%zu\n", widgetCount(GTK_WIDGET(panel.list().gobj())));
   std::printf("filter_bytes_per_entry=%.1f\n", static_cast<double>(subject.filter.memoryUsage()) /
                                                     static_cast<double>(subject.filter.result->totalCount()));
 }

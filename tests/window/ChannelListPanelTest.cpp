@@ -14,6 +14,7 @@
 #include "support/ScopedDefaultLocale.h"
 #include "support/TemporaryDirectory.h"
 #include "support/gtk/GtkTestEnvironment.h"
+#include "support/gtk/LongListRowInput.h"
 #include "window/channels/ChannelListPanel.h"
 #include "window/channels/IPTVChannelRow.h"
 
@@ -107,19 +108,17 @@ TEST_F(ChannelListPanelTest, ALargeListShowsFiltersAndPlaysARow) {
   EXPECT_EQ(panel->list().positions().count(), 405u);
   EXPECT_EQ(panel->header().get_text(), "IPTV CHANNELS  \u00B7  405 / 16196");
 
-  // Rows on screen show their new entries at once, the rest a few turns
-  // later; then every bound row shows the entry at its position.
-  ASSERT_TRUE(runMainLoopUntil([&] { return !panel->list().isRebinding(); }));
+  // Every bound row shows the entry at its position at once.
   for (const auto& [bound, item] : panel->list().boundRows()) {
     ASSERT_NE(bound->entry(), nullptr);
     EXPECT_EQ(bound->entry()->id, port.filter.result->shownEntry(item->get_position()).id);
-    EXPECT_EQ(bound->get_opacity(), 1.0);
+    EXPECT_EQ(bound->title(), bound->entry()->name);
   }
   ASSERT_TRUE(runMainLoopUntil([&] { return rowShowing(panel->list(), "World News 7") != nullptr; }));
   IPTVChannelRow* row = rowShowing(panel->list(), "World News 7");
-  EXPECT_EQ(row->content().metadataLabel().get_text(), "France  \u00B7  Kids");
-  EXPECT_EQ(row->playTooltip(), "Play World News 7");
-  click(row->playButton());
+  EXPECT_EQ(row->subtitle(), std::optional<std::string>("France  \u00B7  Kids"));
+  EXPECT_EQ(row->action(), "Play World News 7");
+  clickRow(*row);
   EXPECT_EQ(port.played, (std::vector<std::string>{"World News 7"}));
 
   // The model marks the channel as playing and saved; bound rows follow.
@@ -127,11 +126,17 @@ TEST_F(ChannelListPanelTest, ALargeListShowsFiltersAndPlaysARow) {
   port.savedAddresses.insert(row->entry()->url.absoluteString());
   port.rowStatesChanged.emit();
   EXPECT_TRUE(row->has_css_class("current"));
-  EXPECT_TRUE(row->content().showsSpeaker());
+  EXPECT_TRUE(row->isCurrent());
   EXPECT_EQ(row->saveTooltip(), "Saved to Local M3U (Click to re-save)");
-  EXPECT_EQ(row->menuSaveLabel().get_text(), "Saved to Local M3U");
   click(row->saveButton());
-  click(row->menuPlayItem());
+  // The list's one context menu, on the row it opens on.
+  EXPECT_EQ(panel->list().contextMenu(), nullptr) << "made on first use";
+  secondaryClickRow(*row);
+  PlainPopoverMenu* menu = panel->list().contextMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->itemText(ChannelListView::menuSaveItem), "Saved to Local M3U");
+  EXPECT_EQ(menu->itemIcon(ChannelListView::menuSaveItem), "object-select-symbolic");
+  click(menu->itemButton(ChannelListView::menuPlayItem));
   EXPECT_EQ(port.saved, (std::vector<std::string>{"World News 7"}));
   EXPECT_EQ(port.played.size(), 2u);
 
@@ -195,50 +200,50 @@ TEST_F(ChannelListPanelTest, ARecycledRowShowsOnlyItsNewEntry) {
   // Logo loads finish only when the test says so.
   ManualScheduler scheduler;
   LogoLoader manualLoader({.scheduler = scheduler});
-  IPTVChannelRow row(manualLoader);
+  Gtk::Window rowWindow;
+  auto& row = *Gtk::make_managed<IPTVChannelRow>(manualLoader);
+  rowWindow.set_child(row);
+  rowWindow.present();
+  ASSERT_TRUE(runMainLoopUntil([&] { return row.get_mapped(); }));
   const PlaylistEntry first{Uuid::random(), "<b>Sport_HD</b>", *Url::parse("http://127.0.0.1:9/1.m3u8"), logo,
                             "Sport_HD", "DE"};
   const PlaylistEntry second{Uuid::random(), "Second", *Url::parse("http://127.0.0.1:9/2.m3u8"), std::nullopt,
                              std::nullopt, std::nullopt};
   int firstActions = 0;
   row.bind({first, "Germany", true, true, [&] { ++firstActions; }, [&] { ++firstActions; }});
-  EXPECT_EQ(row.content().nameLabel().get_text(), "<b>Sport_HD</b>");
-  EXPECT_FALSE(row.content().nameLabel().get_use_markup());
-  EXPECT_EQ(row.content().metadataLabel().get_text(), "Germany  \u00B7  Sport_HD");
+  EXPECT_EQ(row.title(), "<b>Sport_HD</b>");
+  EXPECT_EQ(pango_layout_get_attributes(row.titleLayout()), nullptr) << "plain text, never markup";
+  EXPECT_EQ(row.subtitle(), std::optional<std::string>("Germany  \u00B7  Sport_HD"));
   EXPECT_TRUE(row.has_css_class("current"));
   // The tile is 30 × 22 whatever the row's height and the image's shape.
-  int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;
-  row.content().logo().measure(Gtk::Orientation::HORIZONTAL, 44, minimum, natural, minimumBaseline, naturalBaseline);
-  EXPECT_EQ(natural, 30);
-  row.content().logo().measure(Gtk::Orientation::VERTICAL, 30, minimum, natural, minimumBaseline, naturalBaseline);
-  EXPECT_EQ(natural, 22);
+  ASSERT_TRUE(runMainLoopUntil([&] { return row.get_height() > 0; }));
+  EXPECT_EQ(row.logoArea().get_width(), 30);
+  EXPECT_EQ(row.logoArea().get_height(), 22);
 
   std::vector<std::string> actions;
   row.bind({second, "Other", false, false, [&] { actions.push_back("play"); }, [&] { actions.push_back("save"); }});
   scheduler.runPending();
-  EXPECT_FALSE(row.content().logo().showsLogo());
+  EXPECT_FALSE(row.showsLogo());
   EXPECT_FALSE(row.has_css_class("current"));
-  EXPECT_FALSE(row.content().showsSpeaker());
+  EXPECT_FALSE(row.isCurrent());
   EXPECT_FALSE(row.saveButton().has_css_class("saved"));
-  EXPECT_EQ(row.content().nameLabel().get_text(), "Second");
-  EXPECT_EQ(row.content().nameTooltip(), "Second");
-  EXPECT_EQ(row.content().metadataTooltip(), "Other");
-  EXPECT_EQ(row.content().metadataLabel().get_text(), "Other");
-  EXPECT_EQ(row.playTooltip(), "Play Second");
+  EXPECT_EQ(row.title(), "Second");
+  EXPECT_EQ(row.subtitle(), std::optional<std::string>("Other"));
+  EXPECT_EQ(row.action(), "Play Second");
   EXPECT_EQ(row.saveTooltip(), "Save to Local M3U");
-  EXPECT_EQ(row.menuSaveLabel().get_text(), "Save to Local M3U");
-  click(row.playButton());
-  click(row.menuSaveItem());
+  clickRow(row);
+  click(row.saveButton());
   EXPECT_EQ(actions, (std::vector<std::string>{"play", "save"}));
   EXPECT_EQ(firstActions, 0);
 
   // Bound again to the first entry, its logo arrives (remembered or loaded).
   row.bind({first, "Germany", false, false, {}, {}});
   scheduler.runPending();
-  EXPECT_TRUE(row.content().logo().showsLogo());
+  EXPECT_TRUE(row.showsLogo());
   row.unbind();
-  EXPECT_FALSE(row.content().logo().showsLogo());
-  click(row.playButton());
+  EXPECT_FALSE(row.showsLogo());
+  clickRow(row);
+  click(row.saveButton());
   EXPECT_EQ(actions.size(), 2u);
 }
 

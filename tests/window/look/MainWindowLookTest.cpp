@@ -29,6 +29,7 @@
 #include "support/TemporaryDirectory.h"
 #include "support/TestHttpServer.h"
 #include "support/gtk/GtkTestEnvironment.h"
+#include "support/gtk/LongListRowInput.h"
 #include "support/gtk/WidgetScreenshot.h"
 #include "window/MainWindow.h"
 #include "window/channels/IPTVChannelRow.h"
@@ -277,7 +278,7 @@ protected:
     network.addressField().activate();
     runMainLoopUntil([&] { return rowShowing(panel().list(), "Channel 1") != nullptr; });
     if (IPTVChannelRow* row = rowShowing(panel().list(), "Channel 0")) {
-      click(row->playButton());
+      clickRow(*row);
       click(row->saveButton());
     }
     click(network.movieNameToggle());
