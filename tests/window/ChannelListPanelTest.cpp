@@ -61,6 +61,21 @@ ImmutableList<PlaylistEntry> parsedList(std::size_t count) {
 // As a click does: the button's "clicked" signal.
 void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
 
+// The widgets under `root`, itself included, and how many of them are popovers.
+struct WidgetCount {
+  std::size_t widgets = 0;
+  std::size_t popovers = 0;
+};
+WidgetCount countWidgets(GtkWidget* root) {
+  WidgetCount count{1, GTK_IS_POPOVER(root) ? 1u : 0u};
+  for (GtkWidget* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child)) {
+    const WidgetCount below = countWidgets(child);
+    count.widgets += below.widgets;
+    count.popovers += below.popovers;
+  }
+  return count;
+}
+
 IPTVChannelRow* rowShowing(ChannelListView& view, const std::string& name) {
   for (const auto& [row, item] : view.boundRows())
     if (row->entry() && row->entry()->name == name) return row;
@@ -97,8 +112,13 @@ TEST_F(ChannelListPanelTest, ALargeListShowsFiltersAndPlaysARow) {
   EXPECT_EQ(panel->list().positions().count(), 16196u);
   EXPECT_EQ(panel->header().get_text(), "IPTV CHANNELS  \u00B7  16196 / 16196");
   ASSERT_TRUE(runMainLoopUntil([&] { return rowShowing(panel->list(), "Channel 0") != nullptr; }));
-  // Rows are made near the visible part only (GTK keeps a couple of hundred).
+  // Rows are made near the visible part only (GTK keeps a couple of hundred),
+  // each one widget with its save button as its only child, none with a
+  // menu of its own: GTK lays out and draws a few widgets per row.
   EXPECT_LT(panel->list().boundRows().size(), 1000u);
+  const WidgetCount rows = countWidgets(GTK_WIDGET(panel->list().gobj()));
+  EXPECT_LE(rows.widgets, 4 * panel->list().boundRows().size() + 16);
+  EXPECT_EQ(rows.popovers, 0u);
 
   int changes = 0;
   const ScopedConnection counted = panel->list().positions().model()->signal_items_changed().connect(
@@ -134,6 +154,7 @@ TEST_F(ChannelListPanelTest, ALargeListShowsFiltersAndPlaysARow) {
   secondaryClickRow(*row);
   PlainPopoverMenu* menu = panel->list().contextMenu();
   ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(countWidgets(GTK_WIDGET(panel->list().gobj())).popovers, 1u) << "one for the whole list";
   EXPECT_EQ(menu->itemText(ChannelListView::menuSaveItem), "Saved to Local M3U");
   EXPECT_EQ(menu->itemIcon(ChannelListView::menuSaveItem), "object-select-symbolic");
   click(menu->itemButton(ChannelListView::menuPlayItem));
