@@ -23,6 +23,8 @@ constexpr int symbolSize = 16;
 constexpr int controlSpacing = 6;
 // Room between the text and the first control.
 constexpr int controlGap = 8;
+// Room kept above and below the two lines when they set the row's height.
+constexpr int lineMargin = 2;
 constexpr double titleScale = 0.9;
 constexpr double subtitleScale = 0.7125;
 constexpr double subtitleAlpha = 0.7;
@@ -160,7 +162,7 @@ void LongListRow::setCurrent(bool isCurrent) {
     add_css_class("current");
   else
     remove_css_class("current");
-  if (titleFont_) pango_layout_set_font_description(titleLines_.get(), isCurrent_ ? currentTitleFont_.get() : titleFont_.get());
+  if (titleFont_) applyTitleFont();
   queue_draw();
 }
 
@@ -170,10 +172,11 @@ void LongListRow::setLogo(const std::optional<Url>& address) {
   logoAddress_ = address;
   logo_.reset();
   const int scale = std::max(1, get_scale_factor());
-  ticket_ = loader_.load(address, {logoWidth * scale, logoHeight * scale}, [this](const Glib::RefPtr<Gdk::Texture>& logo) {
-    logo_ = logo;
-    queue_draw();
-  });
+  ticket_ = loader_.load(address, {logoWidth * scale, logoHeight * scale},
+                         [this](const Glib::RefPtr<Gdk::Texture>& logo) {
+                           logo_ = logo;
+                           queue_draw();
+                         });
 }
 
 void LongListRow::refreshFonts() const {
@@ -196,10 +199,14 @@ void LongListRow::refreshFonts() const {
   titleFont_ = scaled(titleScale, PANGO_WEIGHT_SEMIBOLD);
   currentTitleFont_ = scaled(titleScale, PANGO_WEIGHT_BOLD);
   subtitleFont_ = scaled(subtitleScale, pango_font_description_get_weight(base));
-  pango_layout_set_font_description(titleLines_.get(), isCurrent_ ? currentTitleFont_.get() : titleFont_.get());
+  applyTitleFont();
   pango_layout_set_font_description(subtitleLines_.get(), subtitleFont_.get());
   titleSlot_ = std::max(lineHeight(context, titleFont_.get()), lineHeight(context, currentTitleFont_.get()));
   subtitleSlot_ = lineHeight(context, subtitleFont_.get());
+}
+
+void LongListRow::applyTitleFont() const {
+  pango_layout_set_font_description(titleLines_.get(), isCurrent_ ? currentTitleFont_.get() : titleFont_.get());
 }
 
 Gtk::SizeRequestMode LongListRow::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
@@ -224,7 +231,7 @@ void LongListRow::measure_vfunc(Gtk::Orientation orientation, int, int& minimum,
     return;
   }
   refreshFonts();
-  minimum = natural = std::max({leastHeight, titleSlot_ + lineSpacing_ + subtitleSlot_ + 4, tallest});
+  minimum = natural = std::max({leastHeight, titleSlot_ + lineSpacing_ + subtitleSlot_ + 2 * lineMargin, tallest});
 }
 
 int LongListRow::mirrored(int start, int width) const {
@@ -303,7 +310,8 @@ void LongListRow::drawLine(GtkSnapshot* snapshot, PangoLayout* layout, int start
   const int x = get_direction() == Gtk::TextDirection::RTL ? left + width - (logical.x + logical.width)
                                                            : left - logical.x;
   gtk_snapshot_save(snapshot);
-  const graphene_point_t at = GRAPHENE_POINT_INIT(static_cast<float>(x), static_cast<float>(top + (slot - logical.height) / 2));
+  const graphene_point_t at =
+      GRAPHENE_POINT_INIT(static_cast<float>(x), static_cast<float>(top + (slot - logical.height) / 2));
   gtk_snapshot_translate(snapshot, &at);
   gtk_snapshot_append_layout(snapshot, layout, &color);
   gtk_snapshot_restore(snapshot);

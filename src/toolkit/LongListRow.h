@@ -120,6 +120,7 @@ private:
   void adoptControl(Gtk::Widget& control);
   void dropControls();
   void refreshFonts() const;
+  void applyTitleFont() const;
   void setLogo(const std::optional<Url>& address);
   Geometry geometry() const;
   int textWidth(PangoLayout* layout) const;

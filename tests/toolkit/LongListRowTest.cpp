@@ -222,7 +222,8 @@ TEST_F(LongListRowTest, MirrorsForRightToLeftAndStartsEachLineAtTheStartEdge) {
   row.set_direction(Gtk::TextDirection::RTL);
   ASSERT_TRUE(runMainLoopUntil([&] {
     graphene_rect_t bounds;
-    return gtk_widget_compute_bounds(GTK_WIDGET(button.gobj()), GTK_WIDGET(row.gobj()), &bounds) && bounds.origin.x < row.get_width() / 2.0;
+    return gtk_widget_compute_bounds(GTK_WIDGET(button.gobj()), GTK_WIDGET(row.gobj()), &bounds) &&
+           bounds.origin.x < row.get_width() / 2.0;
   }));
   drawn = draw();
   ASSERT_EQ(drawn.texts.size(), 2u);

@@ -157,6 +157,9 @@ TEST_F(ChannelListPanelTest, ALargeListShowsFiltersAndPlaysARow) {
   EXPECT_EQ(countWidgets(GTK_WIDGET(panel->list().gobj())).popovers, 1u) << "one for the whole list";
   EXPECT_EQ(menu->itemText(ChannelListView::menuSaveItem), "Saved to Local M3U");
   EXPECT_EQ(menu->itemIcon(ChannelListView::menuSaveItem), "object-select-symbolic");
+  port.savedAddresses.clear();
+  port.rowStatesChanged.emit();
+  EXPECT_EQ(menu->itemText(ChannelListView::menuSaveItem), "Save to Local M3U") << "the menu follows the model";
   click(menu->itemButton(ChannelListView::menuPlayItem));
   EXPECT_EQ(port.saved, (std::vector<std::string>{"World News 7"}));
   EXPECT_EQ(port.played.size(), 2u);

@@ -73,6 +73,12 @@ void ChannelListView::unbindRow(const Glib::RefPtr<Gtk::ListItem>& item) {
 void ChannelListView::updateRowStates() {
   for (const auto& [row, item] : boundRows_)
     if (const PlaylistEntry* entry = row->entry()) row->setStates(port_.isCurrent(entry->url), port_.isSaved(entry->url));
+  if (menuEntry_) showSaved(port_.isSaved(menuEntry_->url));
+}
+
+void ChannelListView::showSaved(bool isSaved) {
+  menu_->setItemIcon(menuSaveItem, IPTVChannelRow::saveIconName(isSaved));
+  menu_->setItemText(menuSaveItem, IPTVChannelRow::saveItemText(isSaved));
 }
 
 void ChannelListView::openContextMenu(IPTVChannelRow& row, double x, double y) {
@@ -88,9 +94,7 @@ void ChannelListView::openContextMenu(IPTVChannelRow& row, double x, double y) {
     menu_->set_parent(*this);
   }
   menuEntry_ = *row.entry();
-  const bool saved = row.isSaved();
-  menu_->setItemIcon(menuSaveItem, IPTVChannelRow::saveIconName(saved));
-  menu_->setItemText(menuSaveItem, IPTVChannelRow::saveItemText(saved));
+  showSaved(row.isSaved());
   double listX = x, listY = y;
   row.translate_coordinates(*this, x, y, listX, listY);
   menu_->set_pointing_to(Gdk::Rectangle(static_cast<int>(listX), static_cast<int>(listY), 1, 1));

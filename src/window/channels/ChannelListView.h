@@ -45,6 +45,8 @@ private:
   void unbindRow(const Glib::RefPtr<Gtk::ListItem>& item);
   void updateRowStates();
   void openContextMenu(IPTVChannelRow& row, double x, double y);
+  // The menu's save item for an entry saved or not.
+  void showSaved(bool isSaved);
 
   ChannelListPort& port_;
   LogoLoader& loader_;
@@ -53,7 +55,7 @@ private:
   Glib::RefPtr<Gtk::SignalListItemFactory> factory_;
   Gtk::ListView list_;
   std::unique_ptr<PlainPopoverMenu> menu_;
-  // The entry the open menu acts on.
+  // The entry the menu acts on, from the row it last opened on.
   std::optional<PlaylistEntry> menuEntry_;
   ScopedConnection resultChanged_;
   ScopedConnection rowStatesChanged_;

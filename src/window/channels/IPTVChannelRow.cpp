@@ -21,8 +21,9 @@ IPTVChannelRow::IPTVChannelRow(LogoLoader& loader)
 void IPTVChannelRow::bind(Binding binding) {
   binding_ = std::move(binding);
   const std::string name = ShownText::cut(binding_->entry.name);
+  const std::string metadata = ChannelListTexts::iptvRowMetadata(binding_->countryName, binding_->entry.groupTitle);
   show({.title = name,
-        .subtitle = ShownText::cut(ChannelListTexts::iptvRowMetadata(binding_->countryName, binding_->entry.groupTitle)),
+        .subtitle = ShownText::cut(metadata),
         .logo = binding_->entry.logoURL,
         .action = "Play " + name,
         .isCurrent = binding_->isCurrent});
