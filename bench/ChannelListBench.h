@@ -166,10 +166,19 @@ struct Subject {
   std::function<void(const std::optional<std::string>& code, const std::optional<std::string>& category)> select;
 };
 
+// The widgets under `root`, itself included: what GTK lays out and draws.
+inline std::size_t widgetCount(GtkWidget* root) {
+  std::size_t count = 1;
+  for (GtkWidget* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child))
+    count += widgetCount(child);
+  return count;
+}
+
 // Types queries a character at a time through the field and straight, clears
 // them, switches country and category filters, then scrolls fast while
 // logos load; prints median and worst per step and the longest main-loop
-// gaps.
+// gaps with the main thread's CPU time in them, and the widgets the list
+// holds.
 inline void measure(Subject subject, const LogoServerThread& server) {
   ChannelListPanel& panel = subject.panel;
   // Keystrokes twice over: through the search field as typed, and straight
@@ -178,6 +187,7 @@ inline void measure(Subject subject, const LogoServerThread& server) {
   Timings filtering{"search", {}};
   Timings filters{"filters", {}};
   double typingGap = 0;
+  double typingGapCpu = 0;
   for (int round = 0; round < 3; ++round) {
     for (const std::string query : {"news channel", "straße", "sport hd"}) {
       MainLoopGapMeter meter;
@@ -196,7 +206,10 @@ inline void measure(Subject subject, const LogoServerThread& server) {
       for (const std::string& text : steps) type(text, typing, intoField);
       for (const std::string& text : steps) type(text, filtering, subject.search);
       meter.stop();
-      typingGap = std::max(typingGap, meter.longestMilliseconds());
+      if (meter.longestMilliseconds() > typingGap) {
+        typingGap = meter.longestMilliseconds();
+        typingGapCpu = meter.longestCpuMilliseconds();
+      }
     }
     const ImmutableList<std::string> codes = subject.filter.countryCodes.get();
     const ImmutableList<std::string> categories = subject.filter.categories.get();
@@ -231,9 +244,10 @@ inline void measure(Subject subject, const LogoServerThread& server) {
   typing.print();
   filtering.print();
   filters.print();
-  std::printf("typing_longest_gap_ms=%.1f\n", typingGap);
-  std::printf("scrolling_longest_gap_ms=%.1f logo_requests=%zu\n", scrollMeter.longestMilliseconds(),
-              server.requestCount());
+  std::printf("typing_longest_gap_ms=%.1f on_cpu_ms=%.1f\n", typingGap, typingGapCpu);
+  std::printf("scrolling_longest_gap_ms=%.1f on_cpu_ms=%.1f logo_requests=%zu\n", scrollMeter.longestMilliseconds(),
+              scrollMeter.longestCpuMilliseconds(), server.requestCount());
+  std::printf("list_widgets=%zu\n", widgetCount(GTK_WIDGET(panel.list().gobj())));
   std::printf("filter_bytes_per_entry=%.1f\n", static_cast<double>(subject.filter.memoryUsage()) /
                                                     static_cast<double>(subject.filter.result->totalCount()));
 }

@@ -66,3 +66,8 @@ void PlainPopoverMenu::setItemIcon(std::size_t index, const std::string& iconNam
   item.iconName = iconName;
   item.image->set_from_icon_name(iconName);
 }
+
+void PlainPopoverMenu::setItemText(std::size_t index, const std::string& text) {
+  Gtk::Label& label = *items_.at(index).label;
+  if (label.get_text().raw() != text) label.set_text(text);
+}

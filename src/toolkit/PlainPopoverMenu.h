@@ -28,6 +28,7 @@ public:
   // time the item is chosen and may change or hide the menu's button.
   std::size_t addItem(const std::string& iconName, const std::string& text, std::function<void()> action);
   void setItemIcon(std::size_t index, const std::string& iconName);
+  void setItemText(std::size_t index, const std::string& text);
 
   std::size_t itemCount() const { return items_.size(); }
   Gtk::Button& itemButton(std::size_t index) { return *items_.at(index).button; }

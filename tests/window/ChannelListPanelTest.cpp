@@ -14,6 +14,7 @@
 #include "support/ScopedDefaultLocale.h"
 #include "support/TemporaryDirectory.h"
 #include "support/gtk/GtkTestEnvironment.h"
+#include "support/gtk/LongListRowInput.h"
 #include "window/channels/ChannelListPanel.h"
 #include "window/channels/IPTVChannelRow.h"
 
@@ -60,6 +61,21 @@ ImmutableList<PlaylistEntry> parsedList(std::size_t count) {
 // As a click does: the button's "clicked" signal.
 void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
 
+// The widgets under `root`, itself included, and how many of them are popovers.
+struct WidgetCount {
+  std::size_t widgets = 0;
+  std::size_t popovers = 0;
+};
+WidgetCount countWidgets(GtkWidget* root) {
+  WidgetCount count{1, GTK_IS_POPOVER(root) ? 1u : 0u};
+  for (GtkWidget* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child)) {
+    const WidgetCount below = countWidgets(child);
+    count.widgets += below.widgets;
+    count.popovers += below.popovers;
+  }
+  return count;
+}
+
 IPTVChannelRow* rowShowing(ChannelListView& view, const std::string& name) {
   for (const auto& [row, item] : view.boundRows())
     if (row->entry() && row->entry()->name == name) return row;
@@ -96,8 +112,13 @@ TEST_F(ChannelListPanelTest, ALargeListShowsFiltersAndPlaysARow) {
   EXPECT_EQ(panel->list().positions().count(), 16196u);
   EXPECT_EQ(panel->header().get_text(), "IPTV CHANNELS  \u00B7  16196 / 16196");
   ASSERT_TRUE(runMainLoopUntil([&] { return rowShowing(panel->list(), "Channel 0") != nullptr; }));
-  // Rows are made near the visible part only (GTK keeps a couple of hundred).
+  // Rows are made near the visible part only (GTK keeps a couple of hundred),
+  // each one widget with its save button as its only child, none with a
+  // menu of its own: GTK lays out and draws a few widgets per row.
   EXPECT_LT(panel->list().boundRows().size(), 1000u);
+  const WidgetCount rows = countWidgets(GTK_WIDGET(panel->list().gobj()));
+  EXPECT_LE(rows.widgets, 4 * panel->list().boundRows().size() + 16);
+  EXPECT_EQ(rows.popovers, 0u);
 
   int changes = 0;
   const ScopedConnection counted = panel->list().positions().model()->signal_items_changed().connect(
@@ -107,19 +128,17 @@ TEST_F(ChannelListPanelTest, ALargeListShowsFiltersAndPlaysARow) {
   EXPECT_EQ(panel->list().positions().count(), 405u);
   EXPECT_EQ(panel->header().get_text(), "IPTV CHANNELS  \u00B7  405 / 16196");
 
-  // Rows on screen show their new entries at once, the rest a few turns
-  // later; then every bound row shows the entry at its position.
-  ASSERT_TRUE(runMainLoopUntil([&] { return !panel->list().isRebinding(); }));
+  // Every bound row shows the entry at its position at once.
   for (const auto& [bound, item] : panel->list().boundRows()) {
     ASSERT_NE(bound->entry(), nullptr);
     EXPECT_EQ(bound->entry()->id, port.filter.result->shownEntry(item->get_position()).id);
-    EXPECT_EQ(bound->get_opacity(), 1.0);
+    EXPECT_EQ(bound->title(), bound->entry()->name);
   }
   ASSERT_TRUE(runMainLoopUntil([&] { return rowShowing(panel->list(), "World News 7") != nullptr; }));
   IPTVChannelRow* row = rowShowing(panel->list(), "World News 7");
-  EXPECT_EQ(row->content().metadataLabel().get_text(), "France  \u00B7  Kids");
-  EXPECT_EQ(row->playTooltip(), "Play World News 7");
-  click(row->playButton());
+  EXPECT_EQ(row->subtitle(), std::optional<std::string>("France  \u00B7  Kids"));
+  EXPECT_EQ(row->action(), "Play World News 7");
+  clickRow(*row);
   EXPECT_EQ(port.played, (std::vector<std::string>{"World News 7"}));
 
   // The model marks the channel as playing and saved; bound rows follow.
@@ -127,11 +146,21 @@ TEST_F(ChannelListPanelTest, ALargeListShowsFiltersAndPlaysARow) {
   port.savedAddresses.insert(row->entry()->url.absoluteString());
   port.rowStatesChanged.emit();
   EXPECT_TRUE(row->has_css_class("current"));
-  EXPECT_TRUE(row->content().showsSpeaker());
+  EXPECT_TRUE(row->isCurrent());
   EXPECT_EQ(row->saveTooltip(), "Saved to Local M3U (Click to re-save)");
-  EXPECT_EQ(row->menuSaveLabel().get_text(), "Saved to Local M3U");
   click(row->saveButton());
-  click(row->menuPlayItem());
+  // The list's one context menu, on the row it opens on.
+  EXPECT_EQ(panel->list().contextMenu(), nullptr) << "made on first use";
+  secondaryClickRow(*row);
+  PlainPopoverMenu* menu = panel->list().contextMenu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(countWidgets(GTK_WIDGET(panel->list().gobj())).popovers, 1u) << "one for the whole list";
+  EXPECT_EQ(menu->itemText(ChannelListView::menuSaveItem), "Saved to Local M3U");
+  EXPECT_EQ(menu->itemIcon(ChannelListView::menuSaveItem), "object-select-symbolic");
+  port.savedAddresses.clear();
+  port.rowStatesChanged.emit();
+  EXPECT_EQ(menu->itemText(ChannelListView::menuSaveItem), "Save to Local M3U") << "the menu follows the model";
+  click(menu->itemButton(ChannelListView::menuPlayItem));
   EXPECT_EQ(port.saved, (std::vector<std::string>{"World News 7"}));
   EXPECT_EQ(port.played.size(), 2u);
 
@@ -195,50 +224,50 @@ TEST_F(ChannelListPanelTest, ARecycledRowShowsOnlyItsNewEntry) {
   // Logo loads finish only when the test says so.
   ManualScheduler scheduler;
   LogoLoader manualLoader({.scheduler = scheduler});
-  IPTVChannelRow row(manualLoader);
+  Gtk::Window rowWindow;
+  auto& row = *Gtk::make_managed<IPTVChannelRow>(manualLoader);
+  rowWindow.set_child(row);
+  rowWindow.present();
+  ASSERT_TRUE(runMainLoopUntil([&] { return row.get_mapped(); }));
   const PlaylistEntry first{Uuid::random(), "<b>Sport_HD</b>", *Url::parse("http://127.0.0.1:9/1.m3u8"), logo,
                             "Sport_HD", "DE"};
   const PlaylistEntry second{Uuid::random(), "Second", *Url::parse("http://127.0.0.1:9/2.m3u8"), std::nullopt,
                              std::nullopt, std::nullopt};
   int firstActions = 0;
   row.bind({first, "Germany", true, true, [&] { ++firstActions; }, [&] { ++firstActions; }});
-  EXPECT_EQ(row.content().nameLabel().get_text(), "<b>Sport_HD</b>");
-  EXPECT_FALSE(row.content().nameLabel().get_use_markup());
-  EXPECT_EQ(row.content().metadataLabel().get_text(), "Germany  \u00B7  Sport_HD");
+  EXPECT_EQ(row.title(), "<b>Sport_HD</b>");
+  EXPECT_EQ(pango_layout_get_attributes(row.titleLayout()), nullptr) << "plain text, never markup";
+  EXPECT_EQ(row.subtitle(), std::optional<std::string>("Germany  \u00B7  Sport_HD"));
   EXPECT_TRUE(row.has_css_class("current"));
   // The tile is 30 × 22 whatever the row's height and the image's shape.
-  int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;
-  row.content().logo().measure(Gtk::Orientation::HORIZONTAL, 44, minimum, natural, minimumBaseline, naturalBaseline);
-  EXPECT_EQ(natural, 30);
-  row.content().logo().measure(Gtk::Orientation::VERTICAL, 30, minimum, natural, minimumBaseline, naturalBaseline);
-  EXPECT_EQ(natural, 22);
+  ASSERT_TRUE(runMainLoopUntil([&] { return row.get_height() > 0; }));
+  EXPECT_EQ(row.logoArea().get_width(), 30);
+  EXPECT_EQ(row.logoArea().get_height(), 22);
 
   std::vector<std::string> actions;
   row.bind({second, "Other", false, false, [&] { actions.push_back("play"); }, [&] { actions.push_back("save"); }});
   scheduler.runPending();
-  EXPECT_FALSE(row.content().logo().showsLogo());
+  EXPECT_FALSE(row.showsLogo());
   EXPECT_FALSE(row.has_css_class("current"));
-  EXPECT_FALSE(row.content().showsSpeaker());
+  EXPECT_FALSE(row.isCurrent());
   EXPECT_FALSE(row.saveButton().has_css_class("saved"));
-  EXPECT_EQ(row.content().nameLabel().get_text(), "Second");
-  EXPECT_EQ(row.content().nameTooltip(), "Second");
-  EXPECT_EQ(row.content().metadataTooltip(), "Other");
-  EXPECT_EQ(row.content().metadataLabel().get_text(), "Other");
-  EXPECT_EQ(row.playTooltip(), "Play Second");
+  EXPECT_EQ(row.title(), "Second");
+  EXPECT_EQ(row.subtitle(), std::optional<std::string>("Other"));
+  EXPECT_EQ(row.action(), "Play Second");
   EXPECT_EQ(row.saveTooltip(), "Save to Local M3U");
-  EXPECT_EQ(row.menuSaveLabel().get_text(), "Save to Local M3U");
-  click(row.playButton());
-  click(row.menuSaveItem());
+  clickRow(row);
+  click(row.saveButton());
   EXPECT_EQ(actions, (std::vector<std::string>{"play", "save"}));
   EXPECT_EQ(firstActions, 0);
 
   // Bound again to the first entry, its logo arrives (remembered or loaded).
   row.bind({first, "Germany", false, false, {}, {}});
   scheduler.runPending();
-  EXPECT_TRUE(row.content().logo().showsLogo());
+  EXPECT_TRUE(row.showsLogo());
   row.unbind();
-  EXPECT_FALSE(row.content().logo().showsLogo());
-  click(row.playButton());
+  EXPECT_FALSE(row.showsLogo());
+  clickRow(row);
+  click(row.saveButton());
   EXPECT_EQ(actions.size(), 2u);
 }
 

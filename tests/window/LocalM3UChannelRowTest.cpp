@@ -3,7 +3,11 @@
 #include <string>
 #include <vector>
 
+#include <gtkmm/window.h>
+
+#include "support/MainLoop.h"
 #include "support/gtk/GtkTestEnvironment.h"
+#include "support/gtk/LongListRowInput.h"
 #include "window/localm3u/LocalM3UChannelRow.h"
 
 namespace {
@@ -18,19 +22,22 @@ PlaylistEntry entryNamed(const std::string& name) {
 }  // namespace
 
 TEST(LocalM3UChannelRowTest, ABindShowsItsEntryAndActionsOnly) {
-  gtkTestApplication();
+  auto application = gtkTestApplication();
   LogoLoader loader;
-  LocalM3UChannelRow row(loader);
+  Gtk::Window window;
+  auto& row = *Gtk::make_managed<LocalM3UChannelRow>(loader);
+  window.set_child(row);
+  window.present();
+  ASSERT_TRUE(runMainLoopUntil([&] { return row.get_mapped(); }));
   std::vector<std::string> actions;
   const auto note = [&](std::string what) { return [&actions, what] { actions.push_back(what); }; };
 
   row.bind({entryNamed("First"), true, "Germany  \u00B7  News", note("play first"), note("edit first"),
             note("delete first")});
   EXPECT_TRUE(row.has_css_class("current"));
-  EXPECT_TRUE(row.content().showsSpeaker());
-  EXPECT_TRUE(row.content().metadataLabel().get_visible());
-  EXPECT_EQ(row.content().metadataLabel().get_text(), "Germany  \u00B7  News");
-  EXPECT_EQ(row.playTooltip(), "Play First");
+  EXPECT_TRUE(row.isCurrent());
+  EXPECT_EQ(row.subtitle(), std::optional<std::string>("Germany  \u00B7  News"));
+  EXPECT_EQ(row.action(), "Play First");
   EXPECT_EQ(row.editButton().get_tooltip_text(), "Edit");
   EXPECT_EQ(row.deleteButton().get_tooltip_text(), "Delete");
 
@@ -38,11 +45,11 @@ TEST(LocalM3UChannelRowTest, ABindShowsItsEntryAndActionsOnly) {
   row.bind({entryNamed("Second"), false, std::nullopt, note("play second"), note("edit second"),
             note("delete second")});
   EXPECT_FALSE(row.has_css_class("current"));
-  EXPECT_FALSE(row.content().showsSpeaker());
-  EXPECT_FALSE(row.content().metadataLabel().get_visible());
-  EXPECT_EQ(row.content().nameLabel().get_text(), "Second");
-  EXPECT_EQ(row.playTooltip(), "Play Second");
-  click(row.playButton());
+  EXPECT_FALSE(row.isCurrent());
+  EXPECT_EQ(row.subtitle(), std::nullopt);
+  EXPECT_EQ(row.title(), "Second");
+  EXPECT_EQ(row.action(), "Play Second");
+  clickRow(row);
   click(row.editButton());
   click(row.deleteButton());
   EXPECT_EQ(actions, (std::vector<std::string>{"play second", "edit second", "delete second"}));

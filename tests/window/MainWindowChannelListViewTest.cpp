@@ -17,6 +17,7 @@
 #include "support/TemporaryDirectory.h"
 #include "support/TestHttpServer.h"
 #include "support/gtk/GtkTestEnvironment.h"
+#include "support/gtk/LongListRowInput.h"
 #include "window/MainWindow.h"
 #include "window/channels/IPTVChannelRow.h"
 #include "window/localm3u/LocalM3UChannelRow.h"
@@ -107,8 +108,8 @@ TEST_F(MainWindowChannelListViewTest, AListOpenedByItsAddressShowsFiltersPlaysAn
   EXPECT_TRUE(runMainLoopUntil([&] { return panel().list().get_height() > 300; }))
       << "the list takes the column's height below the fields";
   EXPECT_LT(panel().list().boundRows().size(), 1000u) << "rows only near the visible part";
-  EXPECT_EQ(rowShowing(panel().list(), "Channel 0")->content().metadataLabel().get_text(),
-            "United States  \u00B7  General");
+  EXPECT_EQ(rowShowing(panel().list(), "Channel 0")->subtitle(),
+            std::optional<std::string>("United States  \u00B7  General"));
 
   // Typed a character at a time, each keystroke narrows the list at once.
   std::size_t shown = channelCount;
@@ -152,14 +153,14 @@ TEST_F(MainWindowChannelListViewTest, AListOpenedByItsAddressShowsFiltersPlaysAn
   // A click on a row plays it live under its name; the row marks itself.
   const std::string name = result.shownEntry(0).name;
   ASSERT_TRUE(runMainLoopUntil([&] {
-    return !panel().list().isRebinding() && rowShowing(panel().list(), name) != nullptr;
+    return rowShowing(panel().list(), name) != nullptr;
   }));
   IPTVChannelRow* row = rowShowing(panel().list(), name);
-  click(row->playButton());
+  clickRow(*row);
   EXPECT_EQ(model.currentURL.get(), std::optional<Url>(result.shownEntry(0).url));
   EXPECT_TRUE(model.isLiveStream.get());
   ASSERT_TRUE(runMainLoopUntil([&] { return row->isCurrent(); }));
-  EXPECT_EQ(row->content().nameLabel().get_text().raw(), name);
+  EXPECT_EQ(row->title(), name);
 
   click(row->saveButton());
   ASSERT_EQ(store.entries->size(), 1u);
@@ -276,13 +277,11 @@ TEST_F(MainWindowChannelListViewTest, AHugeNameAndCategoryShowCutAndLeaveTheWind
   model.playlist.set(ImmutableList<PlaylistEntry>(std::vector<PlaylistEntry>{huge}));
   ASSERT_TRUE(runMainLoopUntil([&] { return rowShowing(panel().list(), hugeName) != nullptr; }));
   IPTVChannelRow* row = rowShowing(panel().list(), hugeName);
-  expectShownCut(row->content().nameLabel().get_text(), hugeName, "name");
-  expectShownCut(row->content().nameTooltip(), hugeName, "name tooltip");
-  expectShownCut(row->content().metadataLabel().get_text(), "Germany  \u00B7  " + hugeCategory, "metadata");
-  expectShownCut(row->content().metadataTooltip(), "Germany  \u00B7  " + hugeCategory, "metadata tooltip");
-  expectShownCut(row->playTooltip(), "Play " + hugeName, "play tooltip");
-  EXPECT_LT(naturalWidth(row->content().nameLabel()), 500);
-  EXPECT_LT(naturalWidth(row->content().metadataLabel()), 500);
+  // The lines are their own tooltips.
+  expectShownCut(row->title(), hugeName, "name");
+  expectShownCut(row->subtitle().value_or(""), "Germany  \u00B7  " + hugeCategory, "metadata");
+  expectShownCut(row->action(), "Play " + hugeName, "play tooltip");
+  EXPECT_LT(naturalWidth(*row), 500);
 
   panel().categoryMenu().popup();
   ASSERT_EQ(panel().categoryMenu().items().size(), 3u);
@@ -293,7 +292,7 @@ TEST_F(MainWindowChannelListViewTest, AHugeNameAndCategoryShowCutAndLeaveTheWind
   EXPECT_EQ(window.state().selectedCategory.get(), std::optional<std::string>(hugeCategory));
   expectShownCut(panel().categoryMenu().label().get_text(), hugeCategory, "menu label");
 
-  click(row->playButton());
+  clickRow(*row);
   ASSERT_TRUE(runMainLoopUntil([&] { return window.get_title().raw().starts_with("Huge"); }));
   expectShownCut(window.titleSetter().titleLabel().get_text(), hugeName, "title");
   expectShownCut(window.get_title(), hugeName, "window title");
@@ -307,9 +306,9 @@ TEST_F(MainWindowChannelListViewTest, AHugeNameAndCategoryShowCutAndLeaveTheWind
   LocalM3UListView& rows = window.sidebar().localM3UPanel().rows();
   ASSERT_TRUE(runMainLoopUntil([&] { return !rows.boundRows().empty(); }));
   LocalM3UChannelRow* saved = rows.boundRows().begin()->first;
-  expectShownCut(saved->content().nameLabel().get_text(), hugeName, "saved name");
-  expectShownCut(saved->playTooltip(), "Play " + hugeName, "saved play tooltip");
-  EXPECT_LT(naturalWidth(saved->content().nameLabel()), 500);
+  expectShownCut(saved->title(), hugeName, "saved name");
+  expectShownCut(saved->action(), "Play " + hugeName, "saved play tooltip");
+  EXPECT_LT(naturalWidth(*saved), 500);
   const auto alert = LocalM3UTexts::deleteAlertTexts(store.entries->front());
   expectShownCut(alert.title, "Delete \"" + hugeName, "delete alert title");
 

@@ -24,6 +24,7 @@
 #include "support/TemporaryDirectory.h"
 #include "support/gtk/GtkTestEnvironment.h"
 #include "support/gtk/KeyControllers.h"
+#include "support/gtk/LongListRowInput.h"
 #include "window/MainWindow.h"
 #include "window/MainWindowParts.h"
 
@@ -209,7 +210,7 @@ TEST_F(MainWindowLocalM3UViewTest, ARowsPlayMakesItTheCurrentRow) {
   LocalM3UChannelRow* row = awaitRow("Clip");
   ASSERT_NE(row, nullptr);
   EXPECT_FALSE(row->isCurrent());
-  click(row->playButton());
+  clickRow(*row);
   EXPECT_EQ(model.currentURL.get(), Url::fromFilePath(clip.string()));
   EXPECT_TRUE(model.isLiveStream.get());
   EXPECT_TRUE(runMainLoopUntil([&] { return row->isCurrent(); }));

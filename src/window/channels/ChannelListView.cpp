@@ -1,19 +1,21 @@
 #include "window/channels/ChannelListView.h"
 
+#include <vector>
+
+#include <gdkmm/rectangle.h>
+
 #include "window/channels/ChannelListTexts.h"
 #include "window/channels/ChannelRowList.h"
 
-namespace {
-// Rows rebound per main-loop turn once those on screen are done.
-constexpr std::size_t rowsPerTurn = 24;
-}  // namespace
-
-ChannelListView::ChannelListView(ChannelListPort& port, LogoLoader& loader, Scheduler& scheduler)
-    : port_(port), loader_(loader), scheduler_(scheduler), factory_(Gtk::SignalListItemFactory::create()) {
+ChannelListView::ChannelListView(ChannelListPort& port, LogoLoader& loader)
+    : port_(port), loader_(loader), factory_(Gtk::SignalListItemFactory::create()) {
   ChannelRowList::setUp<IPTVChannelRow>(
       *this, list_, factory_, positions_, loader_, boundRows_,
       [this](const Glib::RefPtr<Gtk::ListItem>& item) { bindRow(item); },
-      [this](const Glib::RefPtr<Gtk::ListItem>& item) { unbindRow(item); });
+      [this](const Glib::RefPtr<Gtk::ListItem>& item) { unbindRow(item); },
+      [this](IPTVChannelRow& row) {
+        row.signalContextMenu().connect([this, &row](double x, double y) { openContextMenu(row, x, y); });
+      });
 
   resultChanged_ =
       port_.channelFilter().result.bind([this](const ChannelListFilter::Result& result) { showResult(result); });
@@ -21,10 +23,9 @@ ChannelListView::ChannelListView(ChannelListPort& port, LogoLoader& loader, Sche
 }
 
 ChannelListView::~ChannelListView() {
-  rebindLifetime_.end();
-  rowsToRebind_.clear();
   resultChanged_ = {};
   rowStatesChanged_ = {};
+  if (menu_) menu_->unparent();
   // The rows go now, while everything their unbinding touches is still here.
   list_.set_model(nullptr);
   list_.set_factory(nullptr);
@@ -32,46 +33,14 @@ ChannelListView::~ChannelListView() {
 }
 
 void ChannelListView::showResult(const ChannelListFilter::Result& result) {
+  if (menu_) menu_->popdown();
   // Rows past the new end go with the resize; those before it show other
   // entries now.
   positions_.resize(static_cast<unsigned>(result.shownCount()));
-  rebindLifetime_.renew();
-  std::vector<Glib::RefPtr<Gtk::ListItem>> onScreen;
-  rowsToRebind_.clear();
-  for (const auto& [row, item] : boundRows_) {
-    if (isOnScreen(*row)) {
-      onScreen.push_back(item);
-    } else {
-      // Never seen with an entry that is no longer its own.
-      row->set_opacity(0);
-      rowsToRebind_.push_back(item);
-    }
-  }
-  for (const Glib::RefPtr<Gtk::ListItem>& item : onScreen) bindRow(item);
-  if (!rowsToRebind_.empty()) {
-    scheduler_.post([this, token = rebindLifetime_.token()] {
-      if (token) rebindSomeRows();
-    });
-  }
-}
-
-bool ChannelListView::isOnScreen(IPTVChannelRow& row) {
-  // GTK maps only the rows it shows; the others wait, laid out or not.
-  return row.get_mapped();
-}
-
-void ChannelListView::rebindSomeRows() {
-  // GTK may have bound, moved or dropped these rows meanwhile; bindRow reads
-  // each one's position as it is now, and skips items without a row.
-  for (std::size_t done = 0; done < rowsPerTurn && !rowsToRebind_.empty(); ++done) {
-    const Glib::RefPtr<Gtk::ListItem> item = std::move(rowsToRebind_.back());
-    rowsToRebind_.pop_back();
-    bindRow(item);
-  }
-  if (rowsToRebind_.empty()) return;
-  scheduler_.post([this, token = rebindLifetime_.token()] {
-    if (token) rebindSomeRows();
-  });
+  std::vector<Glib::RefPtr<Gtk::ListItem>> items;
+  items.reserve(boundRows_.size());
+  for (const auto& [row, item] : boundRows_) items.push_back(item);
+  for (const Glib::RefPtr<Gtk::ListItem>& item : items) bindRow(item);
 }
 
 void ChannelListView::bindRow(const Glib::RefPtr<Gtk::ListItem>& item) {
@@ -79,7 +48,6 @@ void ChannelListView::bindRow(const Glib::RefPtr<Gtk::ListItem>& item) {
   if (!row) return;
   const ChannelListFilter::Result& result = port_.channelFilter().result.get();
   const guint position = item->get_position();
-  row->set_opacity(1);
   if (position >= result.shownCount()) {
     boundRows_.erase(row);
     row->unbind();
@@ -105,4 +73,30 @@ void ChannelListView::unbindRow(const Glib::RefPtr<Gtk::ListItem>& item) {
 void ChannelListView::updateRowStates() {
   for (const auto& [row, item] : boundRows_)
     if (const PlaylistEntry* entry = row->entry()) row->setStates(port_.isCurrent(entry->url), port_.isSaved(entry->url));
+  if (menuEntry_) showSaved(port_.isSaved(menuEntry_->url));
+}
+
+void ChannelListView::showSaved(bool isSaved) {
+  menu_->setItemIcon(menuSaveItem, IPTVChannelRow::saveIconName(isSaved));
+  menu_->setItemText(menuSaveItem, IPTVChannelRow::saveItemText(isSaved));
+}
+
+void ChannelListView::openContextMenu(IPTVChannelRow& row, double x, double y) {
+  if (!row.entry()) return;
+  if (!menu_) {
+    menu_ = std::make_unique<PlainPopoverMenu>();
+    menu_->addItem("media-playback-start-symbolic", "Play", [this] {
+      if (menuEntry_) port_.play(*menuEntry_);
+    });
+    menu_->addItem(IPTVChannelRow::saveIconName(false), IPTVChannelRow::saveItemText(false), [this] {
+      if (menuEntry_) port_.save(*menuEntry_);
+    });
+    menu_->set_parent(*this);
+  }
+  menuEntry_ = *row.entry();
+  showSaved(row.isSaved());
+  double listX = x, listY = y;
+  row.translate_coordinates(*this, x, y, listX, listY);
+  menu_->set_pointing_to(Gdk::Rectangle(static_cast<int>(listX), static_cast<int>(listY), 1, 1));
+  menu_->popup();
 }

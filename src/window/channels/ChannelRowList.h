@@ -16,8 +16,8 @@
 // (`Row`, made with the shared logo loader) exist only near the visible part
 // and are recycled as the list scrolls, over the positions of a filter
 // result. `bind` and `unbind` run as GTK binds a row to a position and lets
-// it go; `boundRows` forgets a row GTK tears down. Main loop only; all of
-// them must live as long as the list.
+// it go; `boundRows` forgets a row GTK tears down; `made` sees each row as
+// it is made. Main loop only; all of them must live as long as the list.
 namespace ChannelRowList {
 
 using ItemHandler = std::function<void(const Glib::RefPtr<Gtk::ListItem>&)>;
@@ -25,12 +25,15 @@ using ItemHandler = std::function<void(const Glib::RefPtr<Gtk::ListItem>&)>;
 template <typename Row>
 void setUp(Gtk::ScrolledWindow& scroller, Gtk::ListView& list, const Glib::RefPtr<Gtk::SignalListItemFactory>& factory,
            ChannelPositionModel& positions, LogoLoader& loader,
-           std::unordered_map<Row*, Glib::RefPtr<Gtk::ListItem>>& boundRows, ItemHandler bind, ItemHandler unbind) {
+           std::unordered_map<Row*, Glib::RefPtr<Gtk::ListItem>>& boundRows, ItemHandler bind, ItemHandler unbind,
+           std::function<void(Row&)> made = {}) {
   ChannelListStyle::install();
-  factory->signal_setup().connect([&loader](const Glib::RefPtr<Gtk::ListItem>& item) {
+  factory->signal_setup().connect([&loader, made = std::move(made)](const Glib::RefPtr<Gtk::ListItem>& item) {
     item->set_activatable(false);
     item->set_selectable(false);
-    item->set_child(*Gtk::make_managed<Row>(loader));
+    auto* row = Gtk::make_managed<Row>(loader);
+    if (made) made(*row);
+    item->set_child(*row);
   });
   factory->signal_bind().connect(std::move(bind));
   factory->signal_unbind().connect(std::move(unbind));

@@ -4,24 +4,20 @@
 #include <optional>
 #include <string>
 
-#include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/gestureclick.h>
 #include <gtkmm/image.h>
-#include <gtkmm/label.h>
-#include <gtkmm/overlay.h>
-#include <gtkmm/popover.h>
 
 #include "playback/PlaylistEntry.h"
+#include "toolkit/LongListRow.h"
 #include "toolkit/PlainTooltip.h"
-#include "window/channels/ChannelRowContent.h"
 
-// One row of the IPTV channel list: a 44-pixel play button holding the
-// logo, the name and the metadata line, with a round save button over its
-// trailing end and a context menu ("Play", "Save to Local M3U"). Hovering is
-// the style's :hover, so it belongs to the pointer, never to an entry. A list
+// One row of the IPTV channel list: a long-list row that plays its entry,
+// showing the logo, the name and the metadata line, with a round save button
+// at its trailing end. Its context menu ("Play", "Save to Local M3U") is the
+// list's one menu, opened on the row's signalContextMenu. Hovering is the
+// style's :hover, so it belongs to the pointer, never to an entry. A list
 // view recycles rows: bind() sets every state anew. Main loop only.
-class IPTVChannelRow : public Gtk::Overlay {
+class IPTVChannelRow final : public LongListRow {
 public:
   struct Binding {
     PlaylistEntry entry;
@@ -34,7 +30,6 @@ public:
   };
 
   explicit IPTVChannelRow(LogoLoader& loader = LogoLoader::shared());
-  ~IPTVChannelRow() override;
 
   void bind(Binding binding);
   // Drops the actions and the logo's load, for a row put aside.
@@ -43,38 +38,22 @@ public:
   void setStates(bool isCurrent, bool isSaved);
 
   const PlaylistEntry* entry() const { return binding_ ? &binding_->entry : nullptr; }
-  bool isCurrent() const { return binding_ && binding_->isCurrent; }
   bool isSaved() const { return binding_ && binding_->isSaved; }
-  const ChannelRowContent& content() const { return content_; }
-  Gtk::Button& playButton() { return play_; }
   Gtk::Button& saveButton() { return save_; }
-  const std::string& playTooltip() const { return playTooltip_.text(); }
   const std::string& saveTooltip() const { return saveTooltip_.text(); }
-  // The context menu's items, built once.
-  Gtk::Button& menuPlayItem() { return menuPlay_; }
-  Gtk::Button& menuSaveItem() { return menuSave_; }
-  const Gtk::Label& menuSaveLabel() const { return menuSaveLabel_; }
-  Gtk::Popover& contextMenu() { return menu_; }
+
+  // The save action's texts for a saved and an unsaved entry.
+  static const char* saveItemText(bool isSaved);
+  static const char* saveIconName(bool isSaved);
 
 private:
-  void applyStates();
-  void openContextMenu(double x, double y);
-
+  void applySaved();
   void play();
   void save();
 
   // Absent while the row is put aside.
   std::optional<Binding> binding_;
-  Gtk::Button play_;
-  ChannelRowContent content_;
-  Gtk::Button save_;
-  Gtk::Image saveSymbol_;
-  Gtk::Popover menu_;
-  Gtk::Box menuBox_{Gtk::Orientation::VERTICAL};
-  Gtk::Button menuPlay_;
-  Gtk::Button menuSave_;
-  Gtk::Image menuSaveSymbol_;
-  Gtk::Label menuSaveLabel_;
-  PlainTooltip playTooltip_{play_, PlainTooltip::Naming::namesWidget};
+  Gtk::Button& save_;
+  Gtk::Image& saveSymbol_;
   PlainTooltip saveTooltip_{save_, PlainTooltip::Naming::namesWidget};
 };

@@ -23,15 +23,25 @@ const char* hueName(Hue hue) {
   return "?";
 }
 
-WidgetScreenshot::WidgetScreenshot(Gtk::Widget& widget) : width_(widget.get_width()), height_(widget.get_height()) {
+namespace {
+
+std::unique_ptr<GskRenderNode, GLibFree<gsk_render_node_unref>> drawing(Gtk::Widget& widget) {
   auto paintable = Gtk::WidgetPaintable::create(widget);
   auto snapshot = Gtk::Snapshot::create();
-  paintable->snapshot(snapshot, width_, height_);
-  const std::unique_ptr<GskRenderNode, GLibFree<gsk_render_node_unref>> node(gtk_snapshot_to_node(snapshot->gobj()));
+  paintable->snapshot(snapshot, widget.get_width(), widget.get_height());
+  return std::unique_ptr<GskRenderNode, GLibFree<gsk_render_node_unref>>(gtk_snapshot_to_node(snapshot->gobj()));
+}
+
+}  // namespace
+
+WidgetScreenshot::WidgetScreenshot(Gtk::Widget& widget) : WidgetScreenshot(widget, drawing(widget).get()) {}
+
+WidgetScreenshot::WidgetScreenshot(Gtk::Widget& widget, GskRenderNode* node)
+    : width_(widget.get_width()), height_(widget.get_height()) {
   if (!node) return;
   GskRenderer* renderer = gtk_native_get_renderer(widget.get_native()->gobj());
   const graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width_), static_cast<float>(height_));
-  const auto texture = GObjectPtr<GdkTexture>::adopt(gsk_renderer_render_texture(renderer, node.get(), &viewport));
+  const auto texture = GObjectPtr<GdkTexture>::adopt(gsk_renderer_render_texture(renderer, node, &viewport));
   stride_ = static_cast<std::size_t>(width_) * 4;
   bytes_.resize(stride_ * static_cast<std::size_t>(height_));
   gdk_texture_download(texture.get(), bytes_.data(), stride_);

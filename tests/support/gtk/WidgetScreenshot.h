@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <glib.h>
+#include <gsk/gsk.h>
 #include <gtkmm/widget.h>
 
 // The broad colours the player tests tell apart.
@@ -14,6 +15,8 @@ const char* hueName(Hue hue);
 class WidgetScreenshot {
 public:
   explicit WidgetScreenshot(Gtk::Widget& widget);
+  // What `node` shows at the widget's size, drawn by its window's renderer.
+  WidgetScreenshot(Gtk::Widget& widget, GskRenderNode* node);
 
   // 8-bit channels, premultiplied by the alpha; nothing drawn (and anything
   // outside the widget) reads as transparent black.

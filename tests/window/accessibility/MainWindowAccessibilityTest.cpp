@@ -172,7 +172,7 @@ TEST_F(MainWindowAccessibilityTest, IconControlsAreNamedByTheirHelpTextAndRowsBy
   ASSERT_TRUE(runMainLoopUntil([&] { return list.boundRows().size() == 2; }, 20s));
   for (const auto& [row, item] : list.boundRows()) {
     ASSERT_NE(row->entry(), nullptr);
-    EXPECT_TRUE(hasName(GTK_WIDGET(row->playButton().gobj()), "Play " + row->entry()->name));
+    EXPECT_TRUE(hasName(GTK_WIDGET(row->gobj()), "Play " + row->entry()->name));
     EXPECT_TRUE(hasName(GTK_WIDGET(row->saveButton().gobj()), "Save to Local M3U"));
   }
 }

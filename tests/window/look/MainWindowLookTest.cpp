@@ -29,8 +29,10 @@
 #include "support/TemporaryDirectory.h"
 #include "support/TestHttpServer.h"
 #include "support/gtk/GtkTestEnvironment.h"
+#include "support/gtk/LongListRowInput.h"
 #include "support/gtk/WidgetScreenshot.h"
 #include "window/MainWindow.h"
+#include "toolkit/LongListRow.h"
 #include "window/channels/IPTVChannelRow.h"
 
 using namespace std::chrono_literals;
@@ -39,8 +41,13 @@ namespace {
 
 void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
 
+// A long-list row, which draws its lines itself, or null.
+LongListRow* asRow(GtkWidget* widget) {
+  return dynamic_cast<LongListRow*>(Glib::ObjectBase::_get_current_wrapper(G_OBJECT(widget)));
+}
+
 // The widgets that draw text under `root`, on screen now: labels with text,
-// and the text of fields.
+// long-list rows with a title, and the text of fields.
 std::vector<GtkWidget*> shownTextWidgets(GtkWidget* root) {
   std::vector<GtkWidget*> found;
   std::vector<GtkWidget*> pending{root};
@@ -49,7 +56,8 @@ std::vector<GtkWidget*> shownTextWidgets(GtkWidget* root) {
     pending.pop_back();
     if (!gtk_widget_is_drawable(widget)) continue;
     const bool labelWithText = GTK_IS_LABEL(widget) && *gtk_label_get_text(GTK_LABEL(widget)) != '\0';
-    if (labelWithText || GTK_IS_TEXT(widget)) found.push_back(widget);
+    const LongListRow* row = asRow(widget);
+    if (labelWithText || GTK_IS_TEXT(widget) || (row && !row->title().empty())) found.push_back(widget);
     for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
       pending.push_back(child);
   }
@@ -57,16 +65,80 @@ std::vector<GtkWidget*> shownTextWidgets(GtkWidget* root) {
 }
 
 std::string describe(GtkWidget* widget) {
+  if (const LongListRow* row = asRow(widget)) return "row '" + row->title() + "'";
   if (GTK_IS_LABEL(widget)) return std::string("label '") + gtk_label_get_text(GTK_LABEL(widget)) + "'";
   return std::string("field text '") + gtk_editable_get_text(GTK_EDITABLE(widget)) + "'";
 }
 
-// The height of a label's text as laid out in its current font, whatever
-// the least size its box is given.
-int lineHeight(GtkWidget* label) {
+// The height of a text as laid out in its current font, whatever the least
+// size its box is given.
+int lineHeight(PangoLayout* layout) {
   int height = 0;
-  pango_layout_get_pixel_size(gtk_label_get_layout(GTK_LABEL(label)), nullptr, &height);
+  pango_layout_get_pixel_size(layout, nullptr, &height);
   return height;
+}
+int lineHeight(GtkWidget* label) { return lineHeight(gtk_label_get_layout(GTK_LABEL(label))); }
+
+// The lines of a label or of a row, each named.
+std::vector<std::pair<std::string, PangoLayout*>> shownLines(GtkWidget* text) {
+  if (const LongListRow* row = asRow(text)) {
+    std::vector<std::pair<std::string, PangoLayout*>> lines{{"title of " + describe(text), row->titleLayout()}};
+    if (row->subtitleLayout()) lines.emplace_back("second line of " + describe(text), row->subtitleLayout());
+    return lines;
+  }
+  if (GTK_IS_LABEL(text)) return {{describe(text), gtk_label_get_layout(GTK_LABEL(text))}};
+  return {};
+}
+
+// `node` with its runs of glyphs left out: what lies behind the text.
+using NodePtr = std::unique_ptr<GskRenderNode, GLibFree<gsk_render_node_unref>>;
+NodePtr withoutText(GskRenderNode* node) {
+  if (!node) return nullptr;
+  const auto without = [](GskRenderNode* child) { return withoutText(child); };
+  switch (gsk_render_node_get_node_type(node)) {
+    case GSK_TEXT_NODE: return nullptr;
+    case GSK_CONTAINER_NODE: {
+      std::vector<NodePtr> kept;
+      for (guint i = 0; i < gsk_container_node_get_n_children(node); ++i)
+        if (NodePtr child = without(gsk_container_node_get_child(node, i))) kept.push_back(std::move(child));
+      std::vector<GskRenderNode*> children;
+      for (const NodePtr& child : kept) children.push_back(child.get());
+      return NodePtr(gsk_container_node_new(children.data(), static_cast<guint>(children.size())));
+    }
+    default: break;
+  }
+  // A node of one child keeps its kind around what is left of the child.
+  const auto wrap = [&](GskRenderNode* child, auto make) -> NodePtr {
+    NodePtr kept = without(child);
+    return kept ? NodePtr(make(kept.get())) : nullptr;
+  };
+  switch (gsk_render_node_get_node_type(node)) {
+    case GSK_TRANSFORM_NODE:
+      return wrap(gsk_transform_node_get_child(node), [&](GskRenderNode* child) {
+        return gsk_transform_node_new(child, gsk_transform_node_get_transform(node));
+      });
+    case GSK_OPACITY_NODE:
+      return wrap(gsk_opacity_node_get_child(node), [&](GskRenderNode* child) {
+        return gsk_opacity_node_new(child, gsk_opacity_node_get_opacity(node));
+      });
+    case GSK_CLIP_NODE:
+      return wrap(gsk_clip_node_get_child(node),
+                  [&](GskRenderNode* child) { return gsk_clip_node_new(child, gsk_clip_node_get_clip(node)); });
+    case GSK_ROUNDED_CLIP_NODE:
+      return wrap(gsk_rounded_clip_node_get_child(node), [&](GskRenderNode* child) {
+        return gsk_rounded_clip_node_new(child, gsk_rounded_clip_node_get_clip(node));
+      });
+    case GSK_DEBUG_NODE:
+      return wrap(gsk_debug_node_get_child(node), [&](GskRenderNode* child) {
+        return gsk_debug_node_new(child, g_strdup(gsk_debug_node_get_message(node)));
+      });
+    case GSK_COLOR_MATRIX_NODE:
+      return wrap(gsk_color_matrix_node_get_child(node), [&](GskRenderNode* child) {
+        return gsk_color_matrix_node_new(child, gsk_color_matrix_node_get_color_matrix(node),
+                                         gsk_color_matrix_node_get_color_offset(node));
+      });
+    default: return NodePtr(gsk_render_node_ref(node));
+  }
 }
 
 // --- Contrast, after the formula of the Web Content Accessibility Guidelines.
@@ -198,14 +270,8 @@ void expectReadable(Gtk::Widget& root, const std::string& view) {
   collectInk(node.get(), nullptr, 1.0F, inks);
 
   const std::vector<GtkWidget*> texts = shownTextWidgets(root.gobj());
-  std::vector<double> opacities;
-  for (GtkWidget* text : texts) {
-    opacities.push_back(gtk_widget_get_opacity(text));
-    gtk_widget_set_opacity(text, 0);
-  }
-  waitForDrawing(root);
-  const WidgetScreenshot ground(root);
-  for (std::size_t i = 0; i < texts.size(); ++i) gtk_widget_set_opacity(texts[i], opacities[i]);
+  const NodePtr behindText = withoutText(node.get());
+  const WidgetScreenshot ground(root, behindText.get());
 
   ASSERT_FALSE(inks.empty()) << view;
   double lowest = 100;
@@ -277,7 +343,7 @@ protected:
     network.addressField().activate();
     runMainLoopUntil([&] { return rowShowing(panel().list(), "Channel 1") != nullptr; });
     if (IPTVChannelRow* row = rowShowing(panel().list(), "Channel 0")) {
-      click(row->playButton());
+      clickRow(*row);
       click(row->saveButton());
     }
     click(network.movieNameToggle());
@@ -348,13 +414,16 @@ TEST_F(MainWindowLookTest, TextGrowsWithTheDesktopsTextScaling) {
     std::string name;
     int height = 0;
   };
-  const auto measureShownText = [&](std::map<GtkWidget*, Measured>& into) {
+  // Each line of a label or a row, by its widget and its place in it.
+  using Measures = std::map<std::pair<GtkWidget*, std::size_t>, Measured>;
+  const auto measureShownText = [&](Measures& into) {
     for (GtkWidget* text : shownTextWidgets(GTK_WIDGET(window.gobj()))) {
-      if (!GTK_IS_LABEL(text)) continue;
-      into[text] = {describe(text), lineHeight(text)};
+      const auto lines = shownLines(text);
+      for (std::size_t line = 0; line < lines.size(); ++line)
+        into[{text, line}] = {lines[line].first, lineHeight(lines[line].second)};
     }
   };
-  const auto measureBothSections = [&](std::map<GtkWidget*, Measured>& into) {
+  const auto measureBothSections = [&](Measures& into) {
     showSection(PlayerSidebarSection::network);
     measureShownText(into);
     showSection(PlayerSidebarSection::localM3U);
@@ -362,7 +431,7 @@ TEST_F(MainWindowLookTest, TextGrowsWithTheDesktopsTextScaling) {
     measureShownText(into);
   };
   ASSERT_TRUE(runMainLoopUntil([&] { return window.toastLabel().get_mapped(); }));
-  std::map<GtkWidget*, Measured> unscaled;
+  Measures unscaled;
   measureBothSections(unscaled);
 
   auto settings = Gtk::Settings::get_default();
@@ -371,19 +440,22 @@ TEST_F(MainWindowLookTest, TextGrowsWithTheDesktopsTextScaling) {
   settings->property_gtk_xft_dpi() = normalDpi * 3 / 2;
   GtkWidget* title = GTK_WIDGET(window.sidebar().localM3UPanel().headerTitle().gobj());
   EXPECT_TRUE(runMainLoopUntil([&] {
-    return lineHeight(title) > unscaled[title].height;
+    return lineHeight(title) > unscaled[{title, 0}].height;
   }, 3s));
-  std::map<GtkWidget*, Measured> scaled;
+  Measures scaled;
   measureBothSections(scaled);
   settings->property_gtk_xft_dpi() = dpi;
 
   std::size_t compared = 0;
+  std::size_t rowLines = 0;
   for (const auto& [text, before] : unscaled) {
     const auto after = scaled.find(text);
     if (after == scaled.end() || after->second.name != before.name) continue;
     ++compared;
+    if (asRow(text.first)) ++rowLines;
     // A line is a little taller than its font, and rounded to pixels.
     EXPECT_GE(after->second.height, before.height * 1.3) << before.name << ": " << before.height << " px at 100 %";
   }
   EXPECT_GE(compared, 20u) << "the sections' texts, the control bar's and the toast";
+  EXPECT_GE(rowLines, 4u) << "the lines of both lists' rows";
 }
