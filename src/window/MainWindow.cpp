@@ -30,6 +30,7 @@ MainWindow::MainWindow(Services services)
       initialSize_(services.initialSize) {
   surface_ = Gtk::make_managed<PlayerSurface>(model_, model_.player(), services.videoArea, services.faces);
   buildLayout();
+  for (auto* bar : {controlBar_, fullScreenControlBar_}) bar->paceWith(services.videoArea.signalFrameReady());
   bindState();
   // The window's modals, in the order they take their turn.
   modals_.add(recordingAlerts_.errorAlert());
