@@ -473,3 +473,36 @@ TEST_F(MainWindowTest, WithoutACompositorTheWindowsFrameIsItsBorderAlone) {
     return wide(gsk_inset_shadow_node_get_outline(shadow)->bounds.size.width);
   }));
 }
+
+// The window's first frame holds the picture, the header bar and the
+// control bar; the sidebar is built after it, or at once when it is asked
+// for or shown first.
+TEST(MainWindowStartTest, TheSidebarIsBuiltAfterTheFirstFrameOrWhenFirstNeeded) {
+  MainWindowParts parts;
+  {
+    MainWindow window{{parts.model, parts.videoArea, parts.faces, parts.store}};
+    EXPECT_FALSE(window.isSidebarBuilt());
+    int framesWithoutSidebar = 0;
+    ScopedConnection counting;
+    window.signal_realize().connect([&] {
+      counting = window.get_surface()->get_frame_clock()->signal_paint().connect([&] {
+        if (!window.isSidebarBuilt()) ++framesWithoutSidebar;
+      });
+    });
+    window.present();
+    ASSERT_TRUE(runMainLoopUntil([&] { return window.isSidebarBuilt(); }));
+    EXPECT_GE(framesWithoutSidebar, 1);
+    EXPECT_EQ(window.sidebarColumn().get_first_child(), &window.sidebar());
+    window.destroy();
+  }
+  for (const bool shown : {false, true}) {
+    SCOPED_TRACE(shown ? "shown" : "asked for");
+    MainWindow window{{parts.model, parts.videoArea, parts.faces, parts.store}};
+    if (shown) {
+      window.state().toggleSidebarFromButton();
+      EXPECT_TRUE(window.isSidebarBuilt());
+    }
+    EXPECT_EQ(window.sidebarColumn().get_first_child(), &window.sidebar());
+    window.destroy();
+  }
+}
