@@ -1,5 +1,6 @@
 #!/bin/sh
 # hls-compare.sh [BUILD_DIR] [SEGMENTS] [DELAY_MS]
+# (BUILD_DIR: the first argument, else $BUILD_DIR, else build)
 #
 # Serves an on-demand HLS stream of SEGMENTS one-second segments (200) from
 # 127.0.0.1, every answer held back DELAY_MS (20) milliseconds, and in the
@@ -9,7 +10,7 @@
 # Needs ffmpeg and a build with VELMORA_BENCH and the tests (for hls-serve).
 set -eu
 
-build=${1:-build}
+build=${1:-${BUILD_DIR:-build}}
 segments=${2:-200}
 delay=${3:-20}
 get="$build/bench/hls-get"

@@ -13,7 +13,8 @@ file=$1
 
 bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$bench_dir")
-build="$root/build-bench"
+# The build it makes and runs: BUILD_DIR, or build-bench in the source tree.
+build=${BUILD_DIR:-"$root/build-bench"}
 
 # The build speaks only when it fails.
 build_log=$(mktemp)
@@ -21,7 +22,7 @@ trap 'rm -f "$build_log"' EXIT
 if ! { [[ -f $build/CMakeCache.txt ]] ||
        cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF; } \
        >"$build_log" 2>&1 ||
-   ! cmake --build "$build" --target m3u-bench -j "$(nproc)" >>"$build_log" 2>&1; then
+   ! cmake --build "$build" --target m3u-bench -j "${JOBS:-$(nproc)}" >>"$build_log" 2>&1; then
   cat "$build_log" >&2
   echo "$0: building m3u-bench failed" >&2
   exit 1

@@ -15,7 +15,8 @@ rounds=${ROUNDS:-3}
 [[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "$0: ROUNDS must be a positive whole number" >&2; exit 2; }
 bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$bench_dir")
-build="$root/build-bench"
+# The build it makes and runs: BUILD_DIR, or build-bench in the source tree.
+build=${BUILD_DIR:-"$root/build-bench"}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -29,7 +30,7 @@ fi
 
 # The build speaks only when it fails.
 if ! cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF >"$work/build.log" 2>&1 ||
-   ! cmake --build "$build" --target surface-play -j "$(nproc)" >>"$work/build.log" 2>&1; then
+   ! cmake --build "$build" --target surface-play -j "${JOBS:-$(nproc)}" >>"$work/build.log" 2>&1; then
   cat "$work/build.log" >&2
   echo "$0: building surface-play failed" >&2
   exit 1

@@ -11,7 +11,8 @@ rounds=${ROUNDS:-7}
 [[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "$0: ROUNDS must be a positive whole number" >&2; exit 2; }
 bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(dirname "$bench_dir")
-build="$root/build-bench"
+# The build it makes and runs: BUILD_DIR, or build-bench in the source tree.
+build=${BUILD_DIR:-"$root/build-bench"}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 

@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include <giomm/simpleaction.h>
+#include <glibmm/main.h>
 #include <glib-unix.h>
 
 #include "platform/HttpClient.h"
@@ -65,6 +66,8 @@ void VelmoraApp::startUp() {
   model_->setWebPlayerRegistries(&YouTubePlayerRegistry::shared(), &OKVideoPlayerRegistry::shared());
   faces_ = std::make_unique<OpenCvFaceSource>(*player_);
   videoArea_ = std::make_unique<MpvVideoArea>(*player_);
+  // Ready before the window, so a file opened at launch starts at once.
+  videoArea_->prepareRenderContext();
   addActions();
   buildMenus();
 }
@@ -75,12 +78,29 @@ void VelmoraApp::activate() {
 }
 
 void VelmoraApp::openFiles(const std::vector<Glib::RefPtr<Gio::File>>& files) {
-  activate();
   // Only the first one plays, as with a drop of several files.
-  if (!files.empty()) window_->openHandedOverFile(files.front());
+  const std::optional<Url> address = files.empty() ? std::nullopt : MainWindow::addressOf(files.front());
+  if (address) model_->openLocalFile(*address);
+  if (window_ || !address || pendingWindow_.connected()) {
+    activate();
+    return;
+  }
+  // At launch the file starts loading first: mpv opens, probes and decodes
+  // it while GTK builds the window and sets up its drawing, which comes on
+  // the next idle turn, once the file's check has answered.
+  application_->hold();
+  pendingWindow_ = Glib::signal_idle().connect([this] {
+    activate();
+    application_->release();
+    return false;
+  });
 }
 
 void VelmoraApp::shutDown() {
+  if (pendingWindow_.connected()) {
+    pendingWindow_.disconnect();
+    application_->release();
+  }
   for (const unsigned source : signalSources_) g_source_remove(source);
   signalSources_.clear();
   modelConnections_.clear();

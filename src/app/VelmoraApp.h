@@ -44,6 +44,7 @@ public:
   PlayerModel* model() const { return model_.get(); }
   MainWindow* mainWindow() const { return window_.get(); }
   PlayerSurface* playerSurface() const { return window_ ? &window_->playerSurface() : nullptr; }
+  MpvVideoArea* videoArea() const { return videoArea_.get(); }
   Glib::RefPtr<Gio::Menu> menuBar() const { return menuBar_; }
   // The main window's recorder and the two windows it asks and shows
   // through; they exist with the main window.
@@ -86,4 +87,6 @@ private:
   Glib::RefPtr<Gio::Menu> fullScreenSection_;
   std::vector<ScopedConnection> modelConnections_;
   std::vector<unsigned> signalSources_;
+  // The main window of a launch with a file, built once the file loads.
+  sigc::connection pendingWindow_;
 };

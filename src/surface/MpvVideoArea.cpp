@@ -1,6 +1,7 @@
 #include "surface/MpvVideoArea.h"
 
 #include <glib.h>
+#include <gdkmm/display.h>
 
 // Last: the GLX header brings in Xlib's macros.
 #include <epoxy/egl.h>
@@ -31,8 +32,46 @@ MpvVideoArea::~MpvVideoArea() {
   // GTK unrealizes only after the C++ object is gone, too late for
   // on_unrealize, and the player may go right after the area.
   if (renderContext_) {
-    make_current();
+    makeRenderingCurrent();
     freeRenderContext();
+  }
+}
+
+void MpvVideoArea::prepareRenderContext() {
+  if (renderContext_ || get_realized()) return;
+  const auto display = Gdk::Display::get_default();
+  if (!display) return;
+  // A context of the display draws only into framebuffers of its own, which
+  // is all a GL area does; GTK's contexts share their textures, so the
+  // window shows what is drawn in it.
+  Glib::RefPtr<Gdk::GLContext> context;
+  try {
+    context = display->create_gl_context();
+  } catch (const Glib::Error&) {
+    return;
+  }
+  GError* error = nullptr;
+  if (!context || !gdk_gl_context_realize(context->gobj(), &error)) {
+    g_clear_error(&error);
+    return;
+  }
+  context->make_current();
+  preparedContext_ = context;
+  createRenderContext();
+  if (!renderContext_) preparedContext_.reset();
+  Gdk::GLContext::clear_current();
+}
+
+Glib::RefPtr<Gdk::GLContext> MpvVideoArea::on_create_context() {
+  if (preparedContext_) return preparedContext_;
+  return Gtk::GLArea::on_create_context();
+}
+
+void MpvVideoArea::makeRenderingCurrent() {
+  if (preparedContext_) {
+    preparedContext_->make_current();
+  } else {
+    make_current();
   }
 }
 
@@ -57,11 +96,16 @@ void MpvVideoArea::on_realize() {
   Gtk::GLArea::on_realize();
   make_current();
   if (gtk_gl_area_get_error(gobj())) return;  // drawn black by GTK; nothing to do
+  if (renderContext_) {
+    queue_render();
+    return;
+  }
   createRenderContext();
 }
 
 void MpvVideoArea::on_unrealize() {
-  if (renderContext_) {
+  // A prepared context outlives the realize; mpv goes on drawing in it.
+  if (renderContext_ && !preparedContext_) {
     make_current();
     freeRenderContext();
   }
@@ -105,7 +149,7 @@ void MpvVideoArea::handleUpdate() {
 }
 
 void MpvVideoArea::skipFrame() {
-  make_current();
+  makeRenderingCurrent();
   renderContext_->skipFrame();
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include <gdkmm/glcontext.h>
 #include <gtkmm/glarea.h>
 #include <sigc++/sigc++.h>
 
@@ -16,7 +17,8 @@
 // the context goes away, so the app keeps one area for the window's life and
 // moves it between views. GTK unrealizes a widget that is unparented, which
 // frees the context; the next realize makes a new one and brings back the
-// picture of an item that lost it meanwhile. Hiding keeps the context.
+// picture of an item that lost it meanwhile. Hiding keeps the context, and
+// so does an unparented area whose context was prepared (prepareRenderContext).
 //
 // The player must outlive the area: the render context has to be freed
 // before the mpv handle.
@@ -46,7 +48,15 @@ public:
   void setPictureOffset(const PictureOffset& offset);
   const PictureOffset& pictureOffset() const { return pictureOffset_; }
 
-  // Whether mpv can draw here now (realized, and GL works).
+  // Makes the GL context the area draws with, and mpv's render context in
+  // it, before the area is in a window: a file opened at launch then opens,
+  // probes and decodes while the window is built, and shows its picture in
+  // the window's first frames. The context is kept for the area's life,
+  // through every realize. When it cannot be made, the area makes one of
+  // its own each time it is realized, as it does unprepared.
+  void prepareRenderContext();
+
+  // Whether mpv can draw here now (prepared or realized, and GL works).
   bool hasRenderContext() const { return static_cast<bool>(renderContext_); }
   // Frames handed over by mpv and drawn here (not redraws at a new size).
   std::uint64_t videoFramesRendered() const { return videoFramesRendered_; }
@@ -59,6 +69,7 @@ protected:
   void on_realize() override;
   void on_unrealize() override;
   bool on_render(const Glib::RefPtr<Gdk::GLContext>& context) override;
+  Glib::RefPtr<Gdk::GLContext> on_create_context() override;
 
 private:
   void createRenderContext();
@@ -67,8 +78,13 @@ private:
   // once for however many came; never after the context is freed.
   void handleUpdate();
   void skipFrame();
+  // Makes the context mpv's render context lives in current.
+  void makeRenderingCurrent();
 
   MpvMediaPlayer& player_;
+  // The prepared GL context, if any; declared before the render context,
+  // which must go while it is still there.
+  Glib::RefPtr<Gdk::GLContext> preparedContext_;
   std::unique_ptr<MpvRenderContext> renderContext_;
   bool aspectFill_ = false;
   PictureOffset pictureOffset_;

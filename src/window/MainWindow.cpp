@@ -1,11 +1,13 @@
 #include "window/MainWindow.h"
 
+#include <gdkmm/frameclock.h>
 #include <gdkmm/toplevel.h>
 #include <gio/gio.h>
 #include <gtkmm/application.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/separator.h>
+#include <glibmm/main.h>
 
 #include "toolkit/PlayerSurfaceRegistry.h"
 #include "window/PlayerKeyboardMonitor.h"
@@ -31,6 +33,7 @@ MainWindow::MainWindow(Services services)
       initialSize_(services.initialSize) {
   surface_ = Gtk::make_managed<PlayerSurface>(model_, model_.player(), services.videoArea, services.faces);
   buildLayout();
+  for (auto* bar : {controlBar_, fullScreenControlBar_}) bar->paceWith(services.videoArea.signalFrameReady());
   bindState();
   // The window's modals, in the order they take their turn.
   modals_.add(recordingAlerts_.errorAlert());
@@ -55,6 +58,31 @@ MainWindow::MainWindow(Services services)
   PlayerKeyboardMonitor::install(*this, model_);
   addFullScreenKeys();
   signal_close_request().connect([this] { return closeRequested(); }, false);
+  // The picture, the header bar and the control bar make the first frame;
+  // the sidebar and its lists come after it.
+  connections_.emplace_back(signal_realize().connect([this] { buildSidebarAfterNextFrame(); }));
+}
+
+void MainWindow::buildSidebarAfterNextFrame() {
+  if (sidebar_ || !get_surface()) return;
+  sidebarBuild_ = get_surface()->get_frame_clock()->signal_paint().connect([this] {
+    sidebarBuild_ = Glib::signal_idle().connect([this] {
+      buildSidebar();
+      return false;
+    });
+  });
+}
+
+SidebarView& MainWindow::sidebar() {
+  buildSidebar();
+  return *sidebar_;
+}
+
+void MainWindow::buildSidebar() {
+  if (sidebar_) return;
+  sidebarBuild_.disconnect();
+  sidebar_ = Gtk::make_managed<SidebarView>(*state_);
+  sidebarColumn_->append(*sidebar_);
 }
 
 // The recorder, a member, goes before the widgets: a recording still running
@@ -81,8 +109,6 @@ void MainWindow::buildLayout() {
   sidebarColumn_->add_css_class("velmora-sidebar");
   sidebarColumn_->set_size_request(sidebarWidth, -1);
   sidebarColumn_->set_hexpand(false);
-  sidebar_ = Gtk::make_managed<SidebarView>(*state_);
-  sidebarColumn_->append(*sidebar_);
   sidebarAndDivider->append(*sidebarColumn_);
   sidebarAndDivider->append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::VERTICAL));
   sidebarRevealer_->set_child(*sidebarAndDivider);
@@ -297,6 +323,7 @@ void MainWindow::pointerMoved(double x, double y) {
 }
 
 void MainWindow::updateSidebarColumn() {
+  if (state_->sidebarColumnShown()) buildSidebar();
   sidebarRevealer_->set_transition_duration(static_cast<guint>(state_->sidebarTransition().duration.count()));
   sidebarRevealer_->set_reveal_child(state_->sidebarColumnShown());
 }

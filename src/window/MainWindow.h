@@ -120,7 +120,9 @@ public:
   PlayerSurface& playerSurface() { return *surface_; }
   Gtk::Revealer& sidebarRevealer() { return *sidebarRevealer_; }
   Gtk::Box& sidebarColumn() { return *sidebarColumn_; }
-  SidebarView& sidebar() { return *sidebar_; }
+  // Built after the window's first frame, or when first asked for or shown.
+  SidebarView& sidebar();
+  bool isSidebarBuilt() const { return sidebar_ != nullptr; }
   // The control bar goes below the player area, as this box's second child.
   Gtk::Box& playerColumn() { return *playerColumn_; }
   // The bar under the video, shown outside full screen.
@@ -142,6 +144,8 @@ public:
 
 private:
   void buildLayout();
+  void buildSidebar();
+  void buildSidebarAfterNextFrame();
   void bindState();
   bool fileDropped(const Glib::ValueBase& value);
   void showToast(const std::optional<std::string>& message);
@@ -203,6 +207,9 @@ private:
   Gtk::Label* toastLabel_ = nullptr;
   Glib::RefPtr<Gtk::DropTarget> fileDrop_;
   std::vector<ScopedConnection> connections_;
+  // Waits for the window's first frame, then for an idle turn, to build the
+  // sidebar.
+  ScopedConnection sidebarBuild_;
   // While a close waits for the recording to be finished.
   ScopedConnection recorderStateConnection_;
   Scheduler::Job finishWaitJob_;

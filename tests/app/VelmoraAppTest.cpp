@@ -393,6 +393,23 @@ TEST_F(VelmoraAppTest, WritesQueuedAtExitAreFinishedBeforeTheProcessEnds) {
   EXPECT_EQ(text, "first second");
 }
 
+// A launch with a file starts it before the window is built; the window
+// still comes whole, its sidebar too, and shows the file's picture.
+TEST_F(VelmoraAppTest, AFileOnTheCommandLineShowsItsPictureInTheWholeWindow) {
+  VelmoraApp app(testOptions(Gio::Application::Flags::NON_UNIQUE, {"libmpv", "null"}));
+  bool sidebarAsked = false;
+  const int status = runApp(app, {clip.string()}, [&] {
+    MainWindow& window = *app.mainWindow();
+    if (!sidebarAsked) {
+      sidebarAsked = true;
+      window.state().toggleSidebarFromButton();
+    }
+    return app.videoArea()->videoFramesRendered() > 3 && window.sidebarRevealer().get_child_revealed() &&
+           window.sidebar().get_mapped() && window.controlBar().get_mapped();
+  });
+  EXPECT_EQ(status, 0);
+}
+
 TEST_F(VelmoraAppTest, ASecondLaunchHandsItsFileToTheRunningWindow) {
   PrivateSessionBus bus;
   ASSERT_TRUE(bus.isRunning()) << "dbus-daemon could not be started";

@@ -1,23 +1,32 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <gdk/gdk.h>
 #include <gio/gio.h>
 #include <graphene.h>
 #include <gtk/gtk.h>
+#include <gdkmm/frameclock.h>
 #include <gtkmm/button.h>
 #include <gtkmm/messagedialog.h>
+#include <gtkmm/snapshot.h>
+#include <gtkmm/widgetpaintable.h>
 #include <gtkmm/window.h>
 
 #include "platform/GLibPtr.h"
 #include "platform/GObjectPtr.h"
 #include "platform/MpvMediaPlayer.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ScopedConnection.h"
 #include "platform/SoupHttpClient.h"
 #include "platform/UserDefaults.h"
 #include "playback/LocalM3UStore.h"
 #include "playback/PlayerModel.h"
+#include "playback/PlayerTimeText.h"
 #include "support/MainLoop.h"
 #include "support/MediaFixtures.h"
 #include "support/MpvPlayback.h"
@@ -64,6 +73,25 @@ GValue droppedFiles(const std::string& uriList) {
       &answer);
   EXPECT_TRUE(runMainLoopUntil([&] { return answer.done; }));
   return answer.value;
+}
+
+// Every node of `type` in the drawing under `node`.
+void collectNodes(GskRenderNode* node, GskRenderNodeType type, std::vector<GskRenderNode*>& found) {
+  if (!node) return;
+  const GskRenderNodeType nodeType = gsk_render_node_get_node_type(node);
+  if (nodeType == type) found.push_back(node);
+  switch (nodeType) {
+    case GSK_CONTAINER_NODE:
+      for (guint index = 0; index < gsk_container_node_get_n_children(node); ++index)
+        collectNodes(gsk_container_node_get_child(node, index), type, found);
+      break;
+    case GSK_TRANSFORM_NODE: collectNodes(gsk_transform_node_get_child(node), type, found); break;
+    case GSK_CLIP_NODE: collectNodes(gsk_clip_node_get_child(node), type, found); break;
+    case GSK_ROUNDED_CLIP_NODE: collectNodes(gsk_rounded_clip_node_get_child(node), type, found); break;
+    case GSK_OPACITY_NODE: collectNodes(gsk_opacity_node_get_child(node), type, found); break;
+    case GSK_DEBUG_NODE: collectNodes(gsk_debug_node_get_child(node), type, found); break;
+    default: break;
+  }
 }
 
 class MainWindowTest : public ::testing::Test, protected MainWindowParts {
@@ -405,4 +433,95 @@ TEST_F(MainWindowTest, TheScreenStaysAwakeWhileAVideoPlaysAndOnlyThen) {
     EXPECT_FALSE(inhibited()) << "sound alone";
     return *model.currentTime > 0.5;
   }));
+}
+
+// While a video plays the window is drawn once per frame of it: the times
+// and the knob move with the picture, never in a drawing of their own between
+// two of its frames. Paused, a change of time shows at once.
+TEST_F(MainWindowTest, APlayingVideoDrawsTheWindowOncePerFrameOfIt) {
+  const auto clip = makeVideoClip(directory.path(), 10, 160, 90);
+  model.play(fileUrl(clip), std::nullopt, LiveStream::no);
+  ASSERT_TRUE(waitFor([&] { return *model.isPlaying && *model.currentTime > 0.5; }));
+  settle();
+
+  int paints = 0;
+  int paintsWithoutAFrame = 0;
+  std::uint64_t frames = videoArea.videoFramesRendered();
+  ScopedConnection counting = window.get_surface()->get_frame_clock()->signal_paint().connect([&] {
+    ++paints;
+    if (videoArea.videoFramesRendered() == frames) ++paintsWithoutAFrame;
+    frames = videoArea.videoFramesRendered();
+  });
+  // Long enough for the elapsed time to change and the knob to move a few times.
+  const double from = *model.currentTime;
+  ASSERT_TRUE(waitFor([&] { return *model.currentTime > from + 2; }));
+  counting.disconnect();
+  EXPECT_GE(paints, 25);
+  EXPECT_LE(paintsWithoutAFrame, 1) << "of " << paints << " drawings";
+  auto& bar = window.controlBar();
+  EXPECT_EQ(bar.elapsedLabel().get_text().raw(), PlayerTimeText::time(*model.currentTime));
+  EXPECT_NEAR(bar.seekSlider().get_value(), *model.currentTime, 0.3);
+
+  model.togglePlayback();
+  ASSERT_TRUE(waitFor([&] { return !*model.isPlaying; }));
+  settle();
+  model.currentTime.set(7);
+  EXPECT_EQ(bar.elapsedLabel().get_text(), "00:07");
+  EXPECT_DOUBLE_EQ(bar.seekSlider().get_value(), 7);
+}
+
+// With no compositor the theme would draw the window's frame as inset
+// shadows over the whole window on every frame of a video; its 1 px border
+// is frame enough.
+TEST_F(MainWindowTest, WithoutACompositorTheWindowsFrameIsItsBorderAlone) {
+  ASSERT_TRUE(window.has_css_class("solid-csd")) << "Xvfb has no compositor";
+  settle();
+  auto snapshot = Gtk::Snapshot::create();
+  const int width = window.get_width();
+  Gtk::WidgetPaintable::create(window)->snapshot(snapshot, width, window.get_height());
+  const std::unique_ptr<GskRenderNode, GLibFree<gsk_render_node_unref>> node(gtk_snapshot_to_node(snapshot->gobj()));
+  std::vector<GskRenderNode*> insetShadows;
+  std::vector<GskRenderNode*> borders;
+  collectNodes(node.get(), GSK_INSET_SHADOW_NODE, insetShadows);
+  collectNodes(node.get(), GSK_BORDER_NODE, borders);
+  const auto wide = [&](float nodeWidth) { return nodeWidth > width * 0.9F; };
+  EXPECT_TRUE(std::any_of(borders.begin(), borders.end(), [&](GskRenderNode* border) {
+    return wide(gsk_border_node_get_outline(border)->bounds.size.width);
+  }));
+  EXPECT_TRUE(std::none_of(insetShadows.begin(), insetShadows.end(), [&](GskRenderNode* shadow) {
+    return wide(gsk_inset_shadow_node_get_outline(shadow)->bounds.size.width);
+  }));
+}
+
+// The window's first frame holds the picture, the header bar and the
+// control bar; the sidebar is built after it, or at once when it is asked
+// for or shown first.
+TEST(MainWindowStartTest, TheSidebarIsBuiltAfterTheFirstFrameOrWhenFirstNeeded) {
+  MainWindowParts parts;
+  {
+    MainWindow window{{parts.model, parts.videoArea, parts.faces, parts.store}};
+    EXPECT_FALSE(window.isSidebarBuilt());
+    int framesWithoutSidebar = 0;
+    ScopedConnection counting;
+    window.signal_realize().connect([&] {
+      counting = window.get_surface()->get_frame_clock()->signal_paint().connect([&] {
+        if (!window.isSidebarBuilt()) ++framesWithoutSidebar;
+      });
+    });
+    window.present();
+    ASSERT_TRUE(runMainLoopUntil([&] { return window.isSidebarBuilt(); }));
+    EXPECT_GE(framesWithoutSidebar, 1);
+    EXPECT_EQ(window.sidebarColumn().get_first_child(), &window.sidebar());
+    window.destroy();
+  }
+  for (const bool shown : {false, true}) {
+    SCOPED_TRACE(shown ? "shown" : "asked for");
+    MainWindow window{{parts.model, parts.videoArea, parts.faces, parts.store}};
+    if (shown) {
+      window.state().toggleSidebarFromButton();
+      EXPECT_TRUE(window.isSidebarBuilt());
+    }
+    EXPECT_EQ(window.sidebarColumn().get_first_child(), &window.sidebar());
+    window.destroy();
+  }
 }

@@ -123,8 +123,10 @@ void PlayerControlBar::bindModel() {
     setTooltipAndName(playPause_, playing ? "Pause" : "Play");
   }));
   bindings_.push_back(model_.currentTime.bind([this](double) {
-    showTimes();
-    showSeekPosition();
+    pacer_.apply([this] {
+      showTimes();
+      showSeekPosition();
+    });
   }));
   bindings_.push_back(model_.duration.bind([this](double duration) {
     seekMoved_.block();

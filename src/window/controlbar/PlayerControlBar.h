@@ -15,6 +15,7 @@
 #include "window/controlbar/ControlBarLayoutManager.h"
 #include "window/controlbar/PlayerControlBarHost.h"
 #include "window/controlbar/PlayerControlButton.h"
+#include "window/controlbar/PictureFramePacer.h"
 #include "window/controlbar/PortraitModeMenu.h"
 #include "window/controlbar/RecordingButton.h"
 
@@ -67,6 +68,11 @@ public:
   PlayerControlButton& fullScreenButton() { return fullScreen_; }
   const SeekSliderState& seekState() const { return seekState_; }
 
+  // Moves the times and the knob with the picture's frames, so that the
+  // window is drawn once per frame of a playing video. `frames` is emitted
+  // as each new frame is about to be drawn and must outlive the bar.
+  void paceWith(sigc::signal<void()>& frames) { pacer_.follow(frames); }
+
 private:
   void setUpSlider(Gtk::Scale& slider);
   void bindModel();
@@ -101,6 +107,7 @@ private:
   // the user's own changes reach the model and the seek state.
   sigc::connection seekMoved_;
   sigc::connection volumeMoved_;
+  PictureFramePacer pacer_;
   // Last: dropped first, before the widgets their handlers touch.
   std::vector<ScopedConnection> bindings_;
 };
