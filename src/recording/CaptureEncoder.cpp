@@ -194,8 +194,11 @@ void CaptureEncoder::addVideo(const CapturedVideoFrame& frame) {
     scalerSourceHeight_ = frame.height;
   }
   if (const int result = av_frame_make_writable(videoFrame_.get()); result < 0) return fail("preparing a frame", result);
-  const std::uint8_t* sourcePlanes[] = {frame.pixels.data()};
-  const int sourceStrides[] = {static_cast<int>(frame.stride)};
+  // A picture stored from the bottom up is read from its last row back.
+  const std::size_t lastRow = frame.bottomUp ? frame.stride * static_cast<std::size_t>(frame.height - 1) : 0;
+  const std::uint8_t* sourcePlanes[] = {frame.pixels.data() + lastRow};
+  const int stride = static_cast<int>(frame.stride);
+  const int sourceStrides[] = {frame.bottomUp ? -stride : stride};
   sws_scale(scaler_.get(), sourcePlanes, sourceStrides, 0, frame.height, videoFrame_->data, videoFrame_->linesize);
   videoFrame_->pts = pts;
   if (!send(video_.get(), videoStream_, videoFrame_.get())) return;
