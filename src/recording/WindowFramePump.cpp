@@ -107,6 +107,7 @@ void WindowFramePump::end() {
 
 void WindowFramePump::afterPaint(GdkFrameClock*, gpointer self) {
   auto& pump = *static_cast<WindowFramePump*>(self);
+  if (pump.owedReadDone_) return pump.handOnOwedPicture();
   const std::int64_t now = g_get_monotonic_time();
   if (now < pump.nextCaptureDue_ - captureSlack || pump.capturePending_) return;
   // Due times keep a 30 Hz grid; after a stall (or at the start) the grid
@@ -119,12 +120,7 @@ void WindowFramePump::afterPaint(GdkFrameClock*, gpointer self) {
 void WindowFramePump::pictureDue(std::int64_t now) {
   PlayerPictureTap::Region region;
   if (PlayerPictureTap* tap = readableTap(region)) {
-    if (read_ && readRegion_ == region) {
-      CapturedVideoFrame frame = std::move(*read_);
-      read_.reset();
-      askForPicture(*tap, region, nextCaptureDue_ - captureSlack);
-      return emit(std::move(frame));
-    }
+    if (read_ && readRegion_ == region) return handOn(*tap, region);
     read_.reset();
     if (!owed_) {
       // Nothing new was drawn since the last picture (a still picture, or
@@ -136,6 +132,10 @@ void WindowFramePump::pictureDue(std::int64_t now) {
     }
     // Asked for and still not drawn: the window's render stands in.
   }
+  renderWindow();
+}
+
+void WindowFramePump::renderWindow() {
   forgetTap();
   // The picture is taken on the next turn of the main loop, not inside GTK's
   // frame: input and timers get their turn between drawing and capturing,
@@ -198,20 +198,29 @@ void WindowFramePump::askForPicture(PlayerPictureTap& tap, const PlayerPictureTa
 }
 
 void WindowFramePump::pictureRead(CapturedVideoFrame frame, const PlayerPictureTap::Region& region) {
-  if (!owed_) {
-    // Handed on when this frame has been painted, if the tap still shows
-    // the area alone then.
-    read_ = std::move(frame);
-    readRegion_ = region;
-    return;
+  // Handed on after this frame is painted, never inside GTK's drawing, if
+  // the tap still shows the area alone then.
+  read_ = std::move(frame);
+  readRegion_ = region;
+  if (owed_) {
+    owed_ = false;
+    owedReadDone_ = true;
   }
-  owed_ = false;
-  // The grid moves to the pictures' own pace, so the next one is read from
-  // the frame that brings it.
-  nextCaptureDue_ = frame.time + captureInterval;
-  if (PlayerRecordingSurface* surface = registry_.surface(); surface && surface->pictureTap()) {
-    askForPicture(*surface->pictureTap(), region, nextCaptureDue_ - captureSlack);
-  }
+}
+
+void WindowFramePump::handOnOwedPicture() {
+  owedReadDone_ = false;
+  PlayerPictureTap::Region region;
+  PlayerPictureTap* tap = readableTap(region);
+  // The grid stays: a picture late by a frame leaves the next one on time.
+  if (!tap || !read_ || readRegion_ != region) return renderWindow();
+  handOn(*tap, region);
+}
+
+void WindowFramePump::handOn(PlayerPictureTap& tap, const PlayerPictureTap::Region& region) {
+  CapturedVideoFrame frame = std::move(*read_);
+  read_.reset();
+  askForPicture(tap, region, nextCaptureDue_ - captureSlack);
   emit(std::move(frame));
 }
 
@@ -221,6 +230,7 @@ void WindowFramePump::forgetTap() {
   }
   read_.reset();
   owed_ = false;
+  owedReadDone_ = false;
 }
 
 void WindowFramePump::emit(CapturedVideoFrame frame) {

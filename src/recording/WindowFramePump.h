@@ -54,6 +54,11 @@ private:
   PlayerPictureTap* readableTap(PlayerPictureTap::Region& region);
   void askForPicture(PlayerPictureTap& tap, const PlayerPictureTap::Region& region, std::int64_t notBefore);
   void pictureRead(CapturedVideoFrame frame, const PlayerPictureTap::Region& region);
+  void handOnOwedPicture();
+  // Hands on the picture read and asks for the next one.
+  void handOn(PlayerPictureTap& tap, const PlayerPictureTap::Region& region);
+  // Takes this picture from the window's offscreen render, on the next turn.
+  void renderWindow();
   void forgetTap();
   void emit(CapturedVideoFrame frame);
 
@@ -71,10 +76,11 @@ private:
   // it was read from.
   std::optional<CapturedVideoFrame> read_;
   PlayerPictureTap::Region readRegion_;
-  // A picture was due but none had been read: the next one read goes out
-  // as it comes. Set once a redraw was asked for it.
+  // A picture was due but none had been read, and a redraw was asked for:
+  // the next one read goes out as it comes.
   bool owed_ = false;
-  bool redrawAsked_ = false;
+  // The owed picture was read: it goes out after this frame is painted.
+  bool owedReadDone_ = false;
   FrameHandler onFrame_;
   EndHandler onEnd_;
   Lifetime lifetime_;
