@@ -107,9 +107,14 @@ void WindowFramePump::end() {
 
 void WindowFramePump::afterPaint(GdkFrameClock*, gpointer self) {
   auto& pump = *static_cast<WindowFramePump*>(self);
-  if (pump.owedReadDone_) return pump.handOnOwedPicture();
+  // A late picture goes out first; the one due now, if any, is asked for
+  // after it, so a still picture keeps the full rate.
+  if (pump.owedReadDone_) pump.handOnOwedPicture();
   const std::int64_t now = g_get_monotonic_time();
-  if (now < pump.nextCaptureDue_ - captureSlack || pump.capturePending_) return;
+  if (now < pump.nextCaptureDue_ - captureSlack || pump.capturePending_) {
+    if (pump.owed_ && !pump.redrawAsked_) pump.redrawForOwedPicture();
+    return;
+  }
   // Due times keep a 30 Hz grid; after a stall (or at the start) the grid
   // starts again from this frame.
   pump.nextCaptureDue_ += captureInterval;
@@ -123,14 +128,21 @@ void WindowFramePump::pictureDue(std::int64_t now) {
     if (read_ && readRegion_ == region) return handOn(*tap, region);
     read_.reset();
     if (!owed_) {
-      // Nothing new was drawn since the last picture (a still picture, or
-      // one that came just too early): draw it again and take that.
+      // Nothing new was drawn since the last picture: the next one drawn
+      // is taken, and drawn again on purpose only if a frame passes without
+      // one (a still picture), so a playing video is never drawn twice.
       owed_ = true;
+      redrawAsked_ = false;
       askForPicture(*tap, region, now);
-      tap->redraw();
       return;
     }
-    // Asked for and still not drawn: the window's render stands in.
+    if (!redrawAsked_) {
+      // The loop stalled over the frame the redraw waited for.
+      redrawForOwedPicture();
+      return;
+    }
+    // Drawn again on purpose and still not read: the window's render
+    // stands in.
   }
   renderWindow();
 }
@@ -206,6 +218,12 @@ void WindowFramePump::pictureRead(CapturedVideoFrame frame, const PlayerPictureT
     owed_ = false;
     owedReadDone_ = true;
   }
+}
+
+void WindowFramePump::redrawForOwedPicture() {
+  redrawAsked_ = true;
+  PlayerRecordingSurface* surface = registry_.surface();
+  if (PlayerPictureTap* tap = surface ? surface->pictureTap() : nullptr) tap->redraw();
 }
 
 void WindowFramePump::handOnOwedPicture() {

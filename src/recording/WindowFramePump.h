@@ -54,6 +54,7 @@ private:
   PlayerPictureTap* readableTap(PlayerPictureTap::Region& region);
   void askForPicture(PlayerPictureTap& tap, const PlayerPictureTap::Region& region, std::int64_t notBefore);
   void pictureRead(CapturedVideoFrame frame, const PlayerPictureTap::Region& region);
+  void redrawForOwedPicture();
   void handOnOwedPicture();
   // Hands on the picture read and asks for the next one.
   void handOn(PlayerPictureTap& tap, const PlayerPictureTap::Region& region);
@@ -76,9 +77,10 @@ private:
   // it was read from.
   std::optional<CapturedVideoFrame> read_;
   PlayerPictureTap::Region readRegion_;
-  // A picture was due but none had been read, and a redraw was asked for:
-  // the next one read goes out as it comes.
+  // A picture was due but none had been read: the next one read goes out
+  // as it comes; a frame later a redraw is asked for it.
   bool owed_ = false;
+  bool redrawAsked_ = false;
   // The owed picture was read: it goes out after this frame is painted.
   bool owedReadDone_ = false;
   FrameHandler onFrame_;

@@ -289,6 +289,8 @@ struct ShownCase {
   PortraitDisplayMode mode;
   // A blue box laid over the player's top left corner.
   bool coveredCorner;
+  // The player paused before the recording starts, so it draws nothing new.
+  bool paused;
   // Whether the pictures come from the player's own framebuffer: only where
   // it alone shows the area as it is.
   bool readFromPlayer;
@@ -306,7 +308,7 @@ constexpr int shownHeight = 400;
 }  // namespace
 
 // Under a strip of the window, the player shows a still picture in quarters
-// in one display mode, maybe with a box over it. The recording is the player
+// in one display mode, maybe with a box over it or paused. The recording is the player
 // area alone as it is shown: its size, the quarters the right way up and the
 // box where it lies.
 TEST_P(WindowRecordingShownTest, RecordsThePlayerAreaAsShown) {
@@ -349,6 +351,10 @@ TEST_P(WindowRecordingShownTest, RecordsThePlayerAreaAsShown) {
   ASSERT_TRUE(runMainLoopUntil([&] {
     return area.videoFramesRendered() > 2 && view->get_width() == shownWidth && view->get_height() == shownHeight;
   }));
+  if (shown.paused) {
+    player.pause();
+    ASSERT_TRUE(runMainLoopUntil([&] { return player.timeControlStatus() == MediaPlayer::TimeControlStatus::paused; }));
+  }
 
   const auto prepared = prepareCapture(window, *view, PlayerRecordingQuality::normal);
   ASSERT_TRUE(std::holds_alternative<CaptureSetup>(prepared)) << std::get<RecorderFailure>(prepared).message;
@@ -357,7 +363,12 @@ TEST_P(WindowRecordingShownTest, RecordsThePlayerAreaAsShown) {
   const auto path = directory / "shown.mp4";
   int frames = 0;
   ASSERT_TRUE(recordPictures(window, registry, setup, path, frames));
-  EXPECT_EQ(area.picturesRead() > 0, shown.readFromPlayer) << area.picturesRead() << " of " << frames;
+  // Every picture or none.
+  if (shown.readFromPlayer) {
+    EXPECT_GE(area.picturesRead(), static_cast<std::uint64_t>(frames));
+  } else {
+    EXPECT_EQ(area.picturesRead(), 0u);
+  }
 
   const auto picture = decodePicture(path, 0.2);
   ASSERT_EQ(picture.width, shown.size.width);
@@ -381,14 +392,16 @@ TEST_P(WindowRecordingShownTest, RecordsThePlayerAreaAsShown) {
 INSTANTIATE_TEST_SUITE_P(
     DisplayModes, WindowRecordingShownTest,
     testing::Values(
-        ShownCase{"Normal", PortraitDisplayMode::normal, false, true, {704, shownHeight},
+        ShownCase{"Normal", PortraitDisplayMode::normal, false, false, true, {704, shownHeight},
                   {Colour::red, Colour::green, Colour::blue, Colour::green}},
-        ShownCase{"PortraitFill", PortraitDisplayMode::fill, false, true, {224, shownHeight},
+        ShownCase{"PausedNormal", PortraitDisplayMode::normal, false, true, true, {704, shownHeight},
                   {Colour::red, Colour::green, Colour::blue, Colour::green}},
-        ShownCase{"PortraitRotate", PortraitDisplayMode::rotate, false, false, {224, shownHeight},
+        ShownCase{"PortraitFill", PortraitDisplayMode::fill, false, false, true, {224, shownHeight},
+                  {Colour::red, Colour::green, Colour::blue, Colour::green}},
+        ShownCase{"PortraitRotate", PortraitDisplayMode::rotate, false, false, false, {224, shownHeight},
                   {Colour::blue, Colour::red, Colour::green, Colour::green}},
-        ShownCase{"CoveredNormal", PortraitDisplayMode::normal, true, false, {704, shownHeight},
+        ShownCase{"CoveredNormal", PortraitDisplayMode::normal, true, false, false, {704, shownHeight},
                   {Colour::red, Colour::green, Colour::blue, Colour::green}},
-        ShownCase{"CoveredPortraitFill", PortraitDisplayMode::fill, true, false, {224, shownHeight},
+        ShownCase{"CoveredPortraitFill", PortraitDisplayMode::fill, true, false, false, {224, shownHeight},
                   {Colour::red, Colour::green, Colour::blue, Colour::green}}),
     [](const auto& info) { return std::string(info.param.name); });
