@@ -1,7 +1,6 @@
 #include "surface/MpvVideoArea.h"
 
 #include <glib.h>
-#include <gtk/gtk.h>
 
 #include <utility>
 
@@ -157,19 +156,16 @@ void MpvVideoArea::serveRead(int framebufferWidth, int framebufferHeight) {
   picture.width = region.width;
   picture.height = region.height;
   picture.stride = static_cast<std::size_t>(region.width) * 4;
+  // GL keeps the picture as RGBA, so reading it so is a plain copy (and
+  // the one order OpenGL ES always reads).
+  picture.rgba = true;
   picture.bottomUp = true;
   picture.time = now;
   picture.pixels.resize(picture.stride * static_cast<std::size_t>(region.height));
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   // GL counts rows from the bottom.
   const int bottom = framebufferHeight - region.y - region.height;
-  const bool es = gdk_gl_context_get_use_es(get_context()->gobj());
-  glReadPixels(region.x, bottom, region.width, region.height, es ? GL_RGBA : GL_BGRA, GL_UNSIGNED_BYTE,
-               picture.pixels.data());
-  if (es) {
-    // OpenGL ES reads RGBA only.
-    for (std::size_t at = 0; at < picture.pixels.size(); at += 4) std::swap(picture.pixels[at], picture.pixels[at + 2]);
-  }
+  glReadPixels(region.x, bottom, region.width, region.height, GL_RGBA, GL_UNSIGNED_BYTE, picture.pixels.data());
   ++picturesRead_;
   read.reader(std::move(picture));
 }
