@@ -143,7 +143,7 @@ bool startRecording(Session& session, const Arguments& arguments) {
     return false;
   }
   session.writer = std::move(std::get<std::unique_ptr<PlayerCaptureWriter>>(writer));
-  auto source = CaptureSource::create(session.window, setup);
+  auto source = CaptureSource::create(session.window, PlayerSurfaceRegistry::shared(), setup);
   if (const auto* failure = std::get_if<RecorderFailure>(&source)) {
     std::fprintf(stderr, "record-play: %s\n", failure->message.c_str());
     return false;

@@ -4,15 +4,21 @@
 # 1080p30 clip with a tone in a 700 × 430 window for 20 s (a) only playing,
 # (b) recording Normal, (c) recording HD; and (d) while it only plays, ffmpeg
 # records the same screen rectangle with x11grab and the sound from
-# @DEFAULT_MONITOR@ with libx264 veryfast and aac, as a yardstick.
+# @DEFAULT_MONITOR@ with libx264 and aac, as a yardstick. ffmpeg encodes as
+# Velmora's writer does for that size (veryfast, zerolatency, High, a key
+# picture every 60, the same average bit rate), so both spend alike on x264.
 # Prints the CPU seconds of each, the pictures per second of recording in each
-# file, the playback frames dropped, and the longest main-loop gap.
+# file, the files' sizes, the playback frames dropped, and the longest
+# main-loop gap.
 #
 # The machine's own load moves the figures from one run to the next, so the
 # runs take turns for ROUNDS rounds (default 3) and medians are compared.
 set -euo pipefail
 
 seconds=20
+width=700 height=430
+# Velmora's writer: six bits a pixel, at least 4 Mbit/s.
+bit_rate=$((width * height * 6 > 4000000 ? width * height * 6 : 4000000))
 rounds=${ROUNDS:-3}
 [[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "$0: ROUNDS must be a positive whole number" >&2; exit 2; }
 bench_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -55,7 +61,7 @@ ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "testsrc2=size=1920x
 
 cat >"$work/runs.sh" <<'RUNS'
 set -euo pipefail
-work=$1 seconds=$2 record_play=$3 clip=$4 rounds=$5
+work=$1 seconds=$2 record_play=$3 clip=$4 rounds=$5 size=$6 bit_rate=$7
 for ((round = 1; round <= rounds; ++round)); do
   for record in none normal hd; do
     out="$work/$record-$round.mp4"
@@ -72,9 +78,10 @@ for ((round = 1; round <= rounds; ++round)); do
   sleep 3
   # -benchmark reports its times at the info level.
   ffmpeg -nostdin -hide_banner -loglevel info -nostats -benchmark -y \
-    -f x11grab -framerate 30 -video_size 700x430 -draw_mouse 0 -i "$DISPLAY+0,0" \
+    -f x11grab -framerate 30 -video_size "$size" -draw_mouse 0 -i "$DISPLAY+0,0" \
     -f pulse -i @DEFAULT_MONITOR@ -t "$seconds" \
-    -c:v libx264 -preset veryfast -tune zerolatency -pix_fmt yuv420p -c:a aac -b:a 192k \
+    -c:v libx264 -preset veryfast -tune zerolatency -profile:v high -g 60 -b:v "$bit_rate" -pix_fmt yuv420p \
+    -c:a aac -b:a 192k \
     "$work/ffmpeg-$round.mp4" 2>"$work/ffmpeg.log" >/dev/null
   wait "$player"
   cpu=$(sed -n 's/^bench: utime=\([0-9.]*\)s stime=\([0-9.]*\)s.*/\1 \2/p' "$work/ffmpeg.log" |
@@ -83,34 +90,43 @@ for ((round = 1; round <= rounds; ++round)); do
 done
 RUNS
 results=$(xvfb-run -a -s "-screen 0 1280x720x24" bash "$work/runs.sh" "$work" "$seconds" \
-  "$build/bench/record-play" "$clip" "$rounds")
+  "$build/bench/record-play" "$clip" "$rounds" "${width}x${height}" "$bit_rate")
 
 field() { sed -n "s/^$1 .*$2=\([^ ]*\).*/\1/p" <<<"$results" | paste -sd ' '; }
 median() {
   tr ' ' '\n' <<<"$1" | sort -g |
     LC_ALL=C awk '{ v[NR] = $1 } END { printf "%.2f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
-# Pictures in a file per second of its video track (ffprobe prints the
-# duration, then the count).
+# Pictures in a file per second of its video track, counted packet by
+# packet: Velmora's files give no frame count in their header.
 rate() {
-  ffprobe -v error -select_streams v:0 -show_entries stream=nb_frames,duration -of default=nw=1:nk=1 "$1" |
-    paste -sd ' ' | LC_ALL=C awk '{ printf "%.1f", ($1 > 0 ? $2 / $1 : 0) }'
+  ffprobe -v error -count_packets -select_streams v:0 -show_entries stream=nb_read_packets,duration \
+    -of default=nw=1 "$1" |
+    LC_ALL=C awk -F= '{ v[$1] = $2 } END { printf "%.1f", (v["duration"] > 0 ? v["nb_read_packets"] / v["duration"] : 0) }'
 }
 rates() {
   local list=()
   for ((round = 1; round <= rounds; ++round)); do list+=("$(rate "$work/$1-$round.mp4")"); done
   echo "${list[*]}"
 }
+# The files' sizes in kilobytes, with their median.
+sizes() {
+  local list=()
+  for ((round = 1; round <= rounds; ++round)); do list+=("$(($(stat -c %s "$work/$1-$round.mp4") / 1000))"); done
+  echo "${list[*]} (median $(median "${list[*]}"))"
+}
 
 none=$(median "$(field velmora_none cpu)") normal=$(median "$(field velmora_normal cpu)")
 hd=$(median "$(field velmora_hd cpu)") grab=$(median "$(field ffmpeg cpu)")
-echo "clip: 1920x1080 30 fps h264, ${seconds} s in a 700x430 window, ${rounds} rounds"
+echo "clip: 1920x1080 30 fps h264, ${seconds} s in a ${width}x${height} window, ${rounds} rounds;" \
+  "ffmpeg at $((bit_rate / 1000)) kbit/s as Velmora Normal"
 for run in none normal hd; do
   printf '%-16s cpu=%s (median %s) dropped=%s gap_ms=%s' "velmora $run:" "$(field velmora_$run cpu)" \
     "$(median "$(field velmora_$run cpu)")" "$(field velmora_$run dropped)" "$(field velmora_$run gap)"
-  [[ $run == none ]] && echo || echo " file_fps=$(rates "$run")"
+  [[ $run == none ]] && echo || echo " file_fps=$(rates "$run") file_kb=$(sizes "$run")"
 done
-printf '%-16s cpu=%s (median %s) file_fps=%s\n' "ffmpeg x11grab:" "$(field ffmpeg cpu)" "$grab" "$(rates ffmpeg)"
+printf '%-16s cpu=%s (median %s) file_fps=%s file_kb=%s\n' "ffmpeg x11grab:" "$(field ffmpeg cpu)" "$grab" \
+  "$(rates ffmpeg)" "$(sizes ffmpeg)"
 LC_ALL=C awk -v a="$none" -v b="$normal" -v c="$hd" -v g="$grab" 'BEGIN {
   printf "overhead normal=%.2f s, hd=%.2f s; ", b - a, c - a
   if (g > 0) printf "normal/ffmpeg=%.2f hd/ffmpeg=%.2f\n", (b - a) / g, (c - a) / g; else print "ffmpeg n/a" }'

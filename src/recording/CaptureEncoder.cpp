@@ -183,8 +183,10 @@ void CaptureEncoder::addVideo(const CapturedVideoFrame& frame) {
   if (pts <= lastVideoPts_) return;
   lastVideoPts_ = pts;
 
-  if (!scaler_ || frame.width != scalerSourceWidth_ || frame.height != scalerSourceHeight_) {
-    scaler_.reset(sws_getCachedContext(scaler_.release(), frame.width, frame.height, AV_PIX_FMT_BGRA, size_.width,
+  const AVPixelFormat sourceFormat = frame.rgba ? AV_PIX_FMT_RGBA : AV_PIX_FMT_BGRA;
+  if (!scaler_ || frame.width != scalerSourceWidth_ || frame.height != scalerSourceHeight_ ||
+      sourceFormat != scalerSourceFormat_) {
+    scaler_.reset(sws_getCachedContext(scaler_.release(), frame.width, frame.height, sourceFormat, size_.width,
                                        size_.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (!scaler_) return fail("preparing the picture scaler", AVERROR(ENOMEM));
     const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
@@ -192,10 +194,14 @@ void CaptureEncoder::addVideo(const CapturedVideoFrame& frame) {
     sws_setColorspaceDetails(scaler_.get(), bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
     scalerSourceWidth_ = frame.width;
     scalerSourceHeight_ = frame.height;
+    scalerSourceFormat_ = sourceFormat;
   }
   if (const int result = av_frame_make_writable(videoFrame_.get()); result < 0) return fail("preparing a frame", result);
-  const std::uint8_t* sourcePlanes[] = {frame.pixels.data()};
-  const int sourceStrides[] = {static_cast<int>(frame.stride)};
+  // A picture stored from the bottom up is read from its last row back.
+  const std::size_t lastRow = frame.bottomUp ? frame.stride * static_cast<std::size_t>(frame.height - 1) : 0;
+  const std::uint8_t* sourcePlanes[] = {frame.pixels.data() + lastRow};
+  const int stride = static_cast<int>(frame.stride);
+  const int sourceStrides[] = {frame.bottomUp ? -stride : stride};
   sws_scale(scaler_.get(), sourcePlanes, sourceStrides, 0, frame.height, videoFrame_->data, videoFrame_->linesize);
   videoFrame_->pts = pts;
   if (!send(video_.get(), videoStream_, videoFrame_.get())) return;

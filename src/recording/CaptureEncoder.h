@@ -88,6 +88,7 @@ private:
   ScalerPtr scaler_;
   int scalerSourceWidth_ = 0;
   int scalerSourceHeight_ = 0;
+  int scalerSourceFormat_ = -1;
 
   std::optional<std::int64_t> sessionStart_;
   std::int64_t lastVideoPts_ = -1;

@@ -3,22 +3,25 @@
 #include "platform/Scheduler.h"
 
 std::variant<std::unique_ptr<CaptureSource>, RecorderFailure> CaptureSource::create(Gtk::Window& window,
+                                                                                    PlayerSurfaceRegistry& registry,
                                                                                     const CaptureSetup& setup) {
-  return create(window, setup, SystemAudioCapture::open());
+  return create(window, registry, setup, SystemAudioCapture::open());
 }
 
 std::variant<std::unique_ptr<CaptureSource>, RecorderFailure> CaptureSource::create(Gtk::Window& window,
+                                                                                    PlayerSurfaceRegistry& registry,
                                                                                     const CaptureSetup& setup,
                                                                                     SystemAudioCapture::Opened audio) {
   if (auto* message = std::get_if<std::string>(&audio)) {
     return RecorderFailure{RecorderError::playerWindowNotFound, *message};
   }
   return std::make_unique<CaptureSource>(
-      Key{}, window, setup, std::move(std::get<std::unique_ptr<SystemAudioCapture>>(audio)));
+      Key{}, window, registry, setup, std::move(std::get<std::unique_ptr<SystemAudioCapture>>(audio)));
 }
 
-CaptureSource::CaptureSource(Key, Gtk::Window& window, const CaptureSetup& setup, std::unique_ptr<SystemAudioCapture> audio)
-    : pictures_(window, setup), audio_(std::move(audio)) {}
+CaptureSource::CaptureSource(Key, Gtk::Window& window, PlayerSurfaceRegistry& registry, const CaptureSetup& setup,
+                             std::unique_ptr<SystemAudioCapture> audio)
+    : pictures_(window, registry, setup), audio_(std::move(audio)) {}
 
 CaptureSource::~CaptureSource() { stop(); }
 

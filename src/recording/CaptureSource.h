@@ -15,9 +15,10 @@
 #include "recording/WindowFramePump.h"
 
 // What a recording captures: pictures of the capture area of the window
-// (on the main loop) and the system sound (on the audio capture thread).
-// Created, started and stopped on the main thread; the window must outlive
-// the source.
+// (on the main loop; read from the player registered in the registry where
+// it alone shows the area) and the system sound (on the audio capture
+// thread). Created, started and stopped on the main thread; the window and
+// the registry must outlive the source.
 class CaptureSource {
   // Only the class's own factory can make the key, so only it constructs one
   // (std::make_unique needs a public constructor).
@@ -40,13 +41,16 @@ public:
   // SystemAudioCapture::open); without one, its sentence (as a
   // playerWindowNotFound failure: the capture could not start).
   static std::variant<std::unique_ptr<CaptureSource>, RecorderFailure> create(Gtk::Window& window,
+                                                                              PlayerSurfaceRegistry& registry,
                                                                               const CaptureSetup& setup);
   // The same with the sound stream opened already, on another thread.
   static std::variant<std::unique_ptr<CaptureSource>, RecorderFailure> create(Gtk::Window& window,
+                                                                              PlayerSurfaceRegistry& registry,
                                                                               const CaptureSetup& setup,
                                                                               SystemAudioCapture::Opened audio);
   // For the factory only (see Key).
-  CaptureSource(Key, Gtk::Window& window, const CaptureSetup& setup, std::unique_ptr<SystemAudioCapture> audio);
+  CaptureSource(Key, Gtk::Window& window, PlayerSurfaceRegistry& registry, const CaptureSetup& setup,
+                std::unique_ptr<SystemAudioCapture> audio);
   CaptureSource(const CaptureSource&) = delete;
   CaptureSource& operator=(const CaptureSource&) = delete;
   ~CaptureSource();

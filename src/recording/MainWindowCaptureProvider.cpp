@@ -41,7 +41,7 @@ void MainWindowCaptureProvider::openCapture(std::function<void(OpenedCapture)> d
                               done = std::move(done)](SystemAudioCapture::Opened audio) {
                                // A stream opened too late is closed as it goes.
                                if (!token) return;
-                               auto opened = CaptureSource::create(window_, setup, std::move(audio));
+                               auto opened = CaptureSource::create(window_, registry_, setup, std::move(audio));
                                if (auto* failure = std::get_if<RecorderFailure>(&opened)) {
                                  done(std::move(*failure));
                                  return;

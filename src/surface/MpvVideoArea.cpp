@@ -3,6 +3,8 @@
 #include <glib.h>
 #include <gdkmm/display.h>
 
+#include <utility>
+
 // Last: the GLX header brings in Xlib's macros.
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
@@ -162,9 +164,52 @@ bool MpvVideoArea::on_render(const Glib::RefPtr<Gdk::GLContext>&) {
   GLint framebuffer = 0;
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
   const int scale = get_scale_factor();
+  const int width = get_width() * scale;
+  const int height = get_height() * scale;
   // Never waits for the frame's display time, which would stall the main loop.
-  if (renderContext_->render(static_cast<int>(framebuffer), get_width() * scale, get_height() * scale)) {
+  if (renderContext_->render(static_cast<int>(framebuffer), width, height)) {
     ++videoFramesRendered_;
   }
+  if (pendingRead_) {
+    // mpv may leave another framebuffer bound.
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
+    serveRead(width, height);
+  }
   return true;
+}
+
+void MpvVideoArea::readPicture(Region region, std::int64_t notBefore, Reader reader) {
+  if (!reader) {
+    pendingRead_.reset();
+    return;
+  }
+  pendingRead_ = PendingRead{region, notBefore, std::move(reader)};
+}
+
+void MpvVideoArea::serveRead(int framebufferWidth, int framebufferHeight) {
+  const std::int64_t now = g_get_monotonic_time();
+  if (now < pendingRead_->notBefore) return;
+  PendingRead read = std::move(*pendingRead_);
+  pendingRead_.reset();
+  const Region& region = read.region;
+  if (region.x < 0 || region.y < 0 || region.width < 1 || region.height < 1 ||
+      region.width > framebufferWidth - region.x || region.height > framebufferHeight - region.y) {
+    return;
+  }
+  PlayerPicture picture;
+  picture.width = region.width;
+  picture.height = region.height;
+  picture.stride = static_cast<std::size_t>(region.width) * 4;
+  // GL keeps the picture as RGBA, so reading it so is a plain copy (and
+  // the one order OpenGL ES always reads).
+  picture.rgba = true;
+  picture.bottomUp = true;
+  picture.time = now;
+  picture.pixels.resize(picture.stride * static_cast<std::size_t>(region.height));
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  // GL counts rows from the bottom.
+  const int bottom = framebufferHeight - region.y - region.height;
+  glReadPixels(region.x, bottom, region.width, region.height, GL_RGBA, GL_UNSIGNED_BYTE, picture.pixels.data());
+  ++picturesRead_;
+  read.reader(std::move(picture));
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include <gdkmm/glcontext.h>
 #include <gtkmm/glarea.h>
@@ -9,6 +10,7 @@
 
 #include "platform/MpvMediaPlayer.h"
 #include "platform/MpvRenderContext.h"
+#include "toolkit/PlayerPictureTap.h"
 
 // Draws the picture of an MpvMediaPlayer (made with the "libmpv" video
 // output) through mpv's OpenGL render API.
@@ -22,7 +24,10 @@
 //
 // The player must outlive the area: the render context has to be freed
 // before the mpv handle.
-class MpvVideoArea final : public Gtk::GLArea {
+//
+// As a picture tap it reads the framebuffer mpv has just drawn into, in the
+// same frame, so a recording costs one read of the pixels it keeps.
+class MpvVideoArea final : public Gtk::GLArea, public PlayerPictureTap {
 public:
   explicit MpvVideoArea(MpvMediaPlayer& player);
   ~MpvVideoArea() override;
@@ -65,6 +70,13 @@ public:
   // the picture's size may have changed with it.
   sigc::signal<void()>& signalFrameReady() { return frameReady_; }
 
+  Gtk::Widget& tapWidget() override { return *this; }
+  bool canBeRead() const override { return hasRenderContext() && get_mapped(); }
+  void readPicture(Region region, std::int64_t notBefore, Reader reader) override;
+  void redraw() override { queue_render(); }
+  // Pictures handed to tap readers.
+  std::uint64_t picturesRead() const { return picturesRead_; }
+
 protected:
   void on_realize() override;
   void on_unrealize() override;
@@ -81,6 +93,15 @@ private:
   // Makes the context mpv's render context lives in current.
   void makeRenderingCurrent();
 
+  // Serves the waiting read from the framebuffer just drawn, if it is due.
+  void serveRead(int framebufferWidth, int framebufferHeight);
+
+  struct PendingRead {
+    Region region;
+    std::int64_t notBefore = 0;
+    Reader reader;
+  };
+
   MpvMediaPlayer& player_;
   // The prepared GL context, if any; declared before the render context,
   // which must go while it is still there.
@@ -89,5 +110,7 @@ private:
   bool aspectFill_ = false;
   PictureOffset pictureOffset_;
   std::uint64_t videoFramesRendered_ = 0;
+  std::optional<PendingRead> pendingRead_;
+  std::uint64_t picturesRead_ = 0;
   sigc::signal<void()> frameReady_;
 };

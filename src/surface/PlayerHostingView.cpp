@@ -186,6 +186,10 @@ PlayerRect PlayerHostingView::recordingRectInView() const {
   return frame_.crop;
 }
 
+PlayerPictureTap* PlayerHostingView::pictureTap() {
+  return cropBox_ && cropBox_->holdsContent() ? &videoArea_ : nullptr;
+}
+
 Gtk::SizeRequestMode PlayerHostingView::get_request_mode_vfunc() const {
   return Gtk::SizeRequestMode::CONSTANT_SIZE;
 }

@@ -63,6 +63,8 @@ public:
   // crop rectangle.
   PlayerRect recordingRectInView() const override;
   Gtk::Widget& recordingView() override { return *this; }
+  // The video area while this view shows it.
+  PlayerPictureTap* pictureTap() override;
 
 protected:
   Gtk::SizeRequestMode get_request_mode_vfunc() const override;
