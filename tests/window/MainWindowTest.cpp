@@ -442,7 +442,8 @@ TEST_F(MainWindowTest, APlayingVideoDrawsTheWindowOncePerFrameOfIt) {
   const auto clip = makeVideoClip(directory.path(), 10, 160, 90);
   model.play(fileUrl(clip), std::nullopt, LiveStream::no);
   ASSERT_TRUE(waitFor([&] { return *model.isPlaying && *model.currentTime > 0.5; }));
-  settle();
+  const std::uint64_t shown = videoArea.videoFramesRendered();
+  ASSERT_TRUE(waitFor([&] { return videoArea.videoFramesRendered() > shown + 3; }));
 
   int paints = 0;
   int paintsWithoutAFrame = 0;
@@ -463,8 +464,9 @@ TEST_F(MainWindowTest, APlayingVideoDrawsTheWindowOncePerFrameOfIt) {
   EXPECT_NEAR(bar.seekSlider().get_value(), *model.currentTime, 0.3);
 
   model.togglePlayback();
-  ASSERT_TRUE(waitFor([&] { return !*model.isPlaying; }));
-  settle();
+  ASSERT_TRUE(waitFor([&] {
+    return !*model.isPlaying && bar.elapsedLabel().get_text().raw() == PlayerTimeText::time(*model.currentTime);
+  }));
   model.currentTime.set(7);
   EXPECT_EQ(bar.elapsedLabel().get_text(), "00:07");
   EXPECT_DOUBLE_EQ(bar.seekSlider().get_value(), 7);
@@ -475,7 +477,7 @@ TEST_F(MainWindowTest, APlayingVideoDrawsTheWindowOncePerFrameOfIt) {
 // is frame enough.
 TEST_F(MainWindowTest, WithoutACompositorTheWindowsFrameIsItsBorderAlone) {
   ASSERT_TRUE(window.has_css_class("solid-csd")) << "Xvfb has no compositor";
-  settle();
+  ASSERT_TRUE(waitFor([&] { return window.get_mapped() && window.get_width() > 0; }));
   auto snapshot = Gtk::Snapshot::create();
   const int width = window.get_width();
   Gtk::WidgetPaintable::create(window)->snapshot(snapshot, width, window.get_height());
