@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,6 +41,7 @@
 #include "window/MainWindow.h"
 #include "window/MainWindowParts.h"
 #include "window/PlayerKeyboardMonitor.h"
+#include "window/controlbar/PictureFramePacer.h"
 
 using namespace std::chrono_literals;
 
@@ -464,8 +466,16 @@ TEST_F(MainWindowTest, APlayingVideoDrawsTheWindowOncePerFrameOfIt) {
   EXPECT_NEAR(bar.seekSlider().get_value(), *model.currentTime, 0.3);
 
   model.togglePlayback();
+  // Paused once no frame has come for longer than the bar waits for one.
+  std::uint64_t lastFrame = videoArea.videoFramesRendered();
+  auto lastFrameAt = std::chrono::steady_clock::now();
   ASSERT_TRUE(waitFor([&] {
-    return !*model.isPlaying && bar.elapsedLabel().get_text().raw() == PlayerTimeText::time(*model.currentTime);
+    if (videoArea.videoFramesRendered() != lastFrame) {
+      lastFrame = videoArea.videoFramesRendered();
+      lastFrameAt = std::chrono::steady_clock::now();
+    }
+    return !*model.isPlaying &&
+           std::chrono::steady_clock::now() - lastFrameAt > PictureFramePacer::longestWait + 50ms;
   }));
   model.currentTime.set(7);
   EXPECT_EQ(bar.elapsedLabel().get_text(), "00:07");
