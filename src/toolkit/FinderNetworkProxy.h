@@ -22,6 +22,9 @@ struct Configuration {
 };
 
 // None: the system's own proxy settings (what the views had without one).
+// Loads the views are asked for after the call go the new way: WebKit takes
+// the change later, and the views hold them back until then. What a page
+// already shown asks for meanwhile may still go the old way.
 void apply(const std::optional<Configuration>& configuration);
 
 }  // namespace FinderNetworkProxy

@@ -89,7 +89,8 @@ struct ProxyCredentials {
 // The proxy of WebKit's default network session, which every finder view and
 // every embedded player uses. None: the system's own settings. `credentials`
 // (else the address's own user information) answer an HTTP proxy's
-// challenge, once per load.
+// challenge, once per load. Loads the views are asked for after the call wait
+// until WebKit has taken it.
 using SetNetworkProxy = void (*)(const std::string* uri, const ProxyCredentials* credentials);
 inline constexpr const char* setNetworkProxySymbol = "velmora_web_engine_set_network_proxy";
 

@@ -113,6 +113,7 @@ void WebKitFinderView::connect(gpointer instance, const char* signal, GCallback 
 void WebKitFinderView::takeDown() {
   if (takenDown_) return;
   takenDown_ = true;
+  loads_.clear();
   webkit_web_view_stop_loading(webView_.get());
   for (const auto& connection : connections_) g_signal_handler_disconnect(connection.instance, connection.handler);
   connections_.clear();
@@ -139,18 +140,30 @@ void WebKitFinderView::replaceDocumentStartScripts(const std::vector<std::string
 }
 
 void WebKitFinderView::loadRequest(const std::string& address) {
-  webkit_web_view_load_uri(webView_.get(), address.c_str());
+  loads_.start([this, address] { webkit_web_view_load_uri(webView_.get(), address.c_str()); });
 }
 
-void WebKitFinderView::loadBlank() { webkit_web_view_load_html(webView_.get(), "", nullptr); }
+// Queued too, so that it comes after a load asked for before it.
+void WebKitFinderView::loadBlank() {
+  loads_.start([this] { webkit_web_view_load_html(webView_.get(), "", nullptr); });
+}
 
-void WebKitFinderView::stopLoading() { webkit_web_view_stop_loading(webView_.get()); }
+void WebKitFinderView::stopLoading() {
+  loads_.clear();
+  webkit_web_view_stop_loading(webView_.get());
+}
 
-void WebKitFinderView::reload() { webkit_web_view_reload(webView_.get()); }
+void WebKitFinderView::reload() {
+  loads_.start([this] { webkit_web_view_reload(webView_.get()); });
+}
 
-void WebKitFinderView::goBack() { webkit_web_view_go_back(webView_.get()); }
+void WebKitFinderView::goBack() {
+  loads_.start([this] { webkit_web_view_go_back(webView_.get()); });
+}
 
-void WebKitFinderView::goForward() { webkit_web_view_go_forward(webView_.get()); }
+void WebKitFinderView::goForward() {
+  loads_.start([this] { webkit_web_view_go_forward(webView_.get()); });
+}
 
 bool WebKitFinderView::canGoBack() const { return webkit_web_view_can_go_back(webView_.get()); }
 
@@ -169,7 +182,8 @@ void WebKitFinderView::evaluateScript(const std::string& script, ScriptCompletio
 void WebKitFinderView::loadWebAddress(const char* address) {
   // Loaded through this API a javascript: address would run in the page
   // shown, whoever asked for it; other schemes reach local files.
-  if (isWebAddress(address)) webkit_web_view_load_uri(webView_.get(), address);
+  if (!isWebAddress(address)) return;
+  loads_.start([this, address = std::string(address)] { webkit_web_view_load_uri(webView_.get(), address.c_str()); });
 }
 
 void WebKitFinderView::onMessage(WebKitUserContentManager*, JSCValue* value, gpointer self) {

@@ -7,6 +7,7 @@
 #include <webkit/webkit.h>
 
 #include "toolkit/FinderWebEngine.h"
+#include "webengine/WebKitLoadQueue.h"
 #include "webengine/WebKitSupport.h"
 
 // A finder web view on WebKit (see FinderWebEngine.h). Main thread only.
@@ -59,6 +60,7 @@ private:
     unsigned long handler;
   };
   std::vector<Connection> connections_;
+  WebKitLoadQueue loads_;
   bool messageHandlerRegistered_ = false;
   bool takenDown_ = false;
   // WebKit follows a failed load with a finished one showing the previous

@@ -1,6 +1,8 @@
 #include "webengine/WebKitNetworkProxy.h"
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include <webkit/webkit.h>
 
@@ -11,6 +13,38 @@ namespace {
 std::optional<WebEngine::ProxyCredentials>& storedCredentials() {
   static std::optional<WebEngine::ProxyCredentials> credentials;
   return credentials;
+}
+
+struct Changes {
+  unsigned sent = 0;
+  unsigned taken = 0;
+  std::vector<std::function<void()>> waiting;
+};
+
+Changes& changes() {
+  static Changes state;
+  return state;
+}
+
+void onTaken(GObject* manager, GAsyncResult* result, gpointer data) {
+  // Failed or not, the answer came after the change: a network process
+  // started anew is handed the session's current proxy.
+  webkit_cookie_manager_get_accept_policy_finish(WEBKIT_COOKIE_MANAGER(manager), result, nullptr);
+  auto& state = changes();
+  state.taken = std::max(state.taken, GPOINTER_TO_UINT(data));
+  if (state.taken != state.sent) return;
+  auto waiting = std::move(state.waiting);
+  state.waiting.clear();
+  for (auto& then : waiting) then();
+}
+
+// The network process answers its messages in the order sent, so the answer
+// to a question asked after the change says that the change is in effect.
+void confirmChange(WebKitNetworkSession* session) {
+  auto& state = changes();
+  ++state.sent;
+  webkit_cookie_manager_get_accept_policy(webkit_network_session_get_cookie_manager(session), nullptr, &onTaken,
+                                          GUINT_TO_POINTER(state.sent));
 }
 
 // The user information an address carries, decoded; none without a user.
@@ -55,6 +89,16 @@ const WebEngine::ProxyCredentials* credentials() {
   return stored ? &*stored : nullptr;
 }
 
+bool changing() { return changes().taken != changes().sent; }
+
+void whenApplied(std::function<void()> then) {
+  if (!changing()) {
+    then();
+    return;
+  }
+  changes().waiting.push_back(std::move(then));
+}
+
 }  // namespace WebKitNetworkProxy
 
 extern "C" __attribute__((visibility("default"))) void velmora_web_engine_set_network_proxy(
@@ -72,9 +116,10 @@ extern "C" __attribute__((visibility("default"))) void velmora_web_engine_set_ne
   }
   if (!uri) {
     webkit_network_session_set_proxy_settings(session, WEBKIT_NETWORK_PROXY_MODE_DEFAULT, nullptr);
-    return;
+  } else {
+    auto* settings = webkit_network_proxy_settings_new(WebKitNetworkProxy::sessionAddress(*uri).c_str(), nullptr);
+    webkit_network_session_set_proxy_settings(session, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
+    webkit_network_proxy_settings_free(settings);
   }
-  auto* settings = webkit_network_proxy_settings_new(WebKitNetworkProxy::sessionAddress(*uri).c_str(), nullptr);
-  webkit_network_session_set_proxy_settings(session, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
-  webkit_network_proxy_settings_free(settings);
+  WebKitNetworkProxy::confirmChange(session);
 }

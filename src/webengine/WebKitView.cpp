@@ -5,6 +5,7 @@
 #include <webkit/webkit.h>
 
 #include "toolkit/WebEngine.h"
+#include "webengine/WebKitLoadQueue.h"
 #include "webengine/WebKitSupport.h"
 
 namespace {
@@ -38,19 +39,27 @@ public:
 
   GtkWidget* widget() override { return GTK_WIDGET(webView_.get()); }
 
+  // The page's own requests share the finder's proxy.
   void loadHTML(const std::string& html, const std::string& baseAddress) override {
-    webkit_web_view_load_html(webView_.get(), html.c_str(), baseAddress.c_str());
+    loads_.start([this, html, baseAddress] {
+      webkit_web_view_load_html(webView_.get(), html.c_str(), baseAddress.c_str());
+    });
   }
 
   void loadRequest(const std::string& address, const Headers& headers) override {
-    const ObjectOwner<WebKitURIRequest> request(webkit_uri_request_new(address.c_str()));
+    ObjectOwner<WebKitURIRequest> request(webkit_uri_request_new(address.c_str()));
     if (auto* fields = webkit_uri_request_get_http_headers(request.get())) {
       for (const auto& [name, value] : headers) soup_message_headers_replace(fields, name.c_str(), value.c_str());
     }
-    webkit_web_view_load_request(webView_.get(), request.get());
+    loads_.start([this, request = std::make_shared<ObjectOwner<WebKitURIRequest>>(std::move(request))] {
+      webkit_web_view_load_request(webView_.get(), request->get());
+    });
   }
 
-  void stopLoading() override { webkit_web_view_stop_loading(webView_.get()); }
+  void stopLoading() override {
+    loads_.clear();
+    webkit_web_view_stop_loading(webView_.get());
+  }
 
   void runScript(const std::string& script) override { WebKitSupport::runScript(webView_.get(), script); }
 
@@ -98,6 +107,7 @@ private:
 
   ObjectOwner<WebKitWebView> webView_;
   unsigned long loadChangedHandler_ = 0;
+  WebKitLoadQueue loads_;
   std::function<void(WebEngine::LoadEvent)> onLoad_;
   std::vector<std::unique_ptr<MessageChannel>> messageChannels_;
 };

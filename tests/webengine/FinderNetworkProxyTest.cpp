@@ -92,24 +92,27 @@ protected:
 
 // Connections kept open from before are not reused for a page once it is to
 // go through a proxy, here one that is not there at all. The embedded
-// players' views share the session, and so the proxy.
+// players' views share the session, and so the proxy. Loads asked for right
+// after a change go the new way.
 TEST(FinderNetworkProxySwitchTest, OnceAProxyIsSetNoRequestReachesTheSiteDirectly) {
   TestHttpServer server;
   server.serve("/page.html", {200, "<!DOCTYPE html><title>Direct</title>", "text/html"});
   FinderPage page;
   ASSERT_TRUE(page.load(server.url("/page.html").absoluteString()));
   ASSERT_EQ(server.requestCount("/page.html"), 1);
-  FinderNetworkProxy::apply(FinderNetworkProxy::Configuration{"http://127.0.0.1:" + std::to_string(closedPort()), {}, {}});
-  ASSERT_TRUE(page.load(server.url("/page.html").absoluteString()));
-  EXPECT_EQ(page.delegate.failedCount, 1);
   WebViewHolder player(WebViewHolder::Settings{});
+  FinderNetworkProxy::apply(FinderNetworkProxy::Configuration{"http://127.0.0.1:" + std::to_string(closedPort()), {}, {}});
   player.loadRequest(server.url("/page.html"), {});
+  ASSERT_TRUE(page.load(server.url("/page.html").absoluteString()));
+  EXPECT_EQ(page.delegate.failedCount, 1) << ::testing::PrintToString(page.delegate.events);
   ASSERT_TRUE(runMainLoopUntil([&] { return player.finishedLoadCount() == 1; }));
   EXPECT_EQ(server.requestCount("/page.html"), 1);
   FinderNetworkProxy::apply(std::nullopt);
+  player.loadRequest(server.url("/page.html"), {});
   ASSERT_TRUE(page.load(server.url("/page.html").absoluteString()));
-  EXPECT_EQ(server.requestCount("/page.html"), 2);
-  EXPECT_EQ(page.delegate.failedCount, 1);
+  EXPECT_TRUE(runMainLoopUntil([&] { return server.requestCount("/page.html") == 3; }))
+      << ::testing::PrintToString(page.delegate.events);
+  EXPECT_EQ(page.delegate.failedCount, 1) << ::testing::PrintToString(page.delegate.events);
 }
 
 TEST_P(FinderNetworkProxyTest, APageGoesThroughTheProxyWhileSetAndDirectlyOnceCleared) {
@@ -140,7 +143,7 @@ TEST_P(FinderNetworkProxyTest, APageGoesThroughTheProxyWhileSetAndDirectlyOnceCl
   EXPECT_EQ(server.requestCount("/page.html"), 1);
   FinderNetworkProxy::apply(std::nullopt);
   ASSERT_TRUE(tab.load(page));
-  EXPECT_EQ(server.requestCount("/page.html"), 2);
+  EXPECT_EQ(server.requestCount("/page.html"), 2) << ::testing::PrintToString(tab.delegate.events);
   EXPECT_FALSE(server.requests().back().header("Via").has_value());
 }
 
