@@ -16,16 +16,9 @@
 #include <vector>
 
 #include "MainLoopGapMeter.h"
-#include "platform/MpvMediaPlayer.h"
-#include "platform/SoupHttpClient.h"
-#include "platform/UserDefaults.h"
-#include "playback/LocalM3UStore.h"
-#include "playback/PlayerModel.h"
 #include "support/MainLoop.h"
-#include "support/NoFaces.h"
-#include "support/ScriptedFileChooser.h"
-#include "support/TemporaryDirectory.h"
 #include "support/gtk/GtkTestEnvironment.h"
+#include "support/gtk/MainWindowRig.h"
 #include "window/MainWindow.h"
 
 namespace {
@@ -48,19 +41,9 @@ bool rowShown(ChannelListView& view) {
 }
 
 void measure(std::size_t megabytes) {
-  TemporaryDirectory directory;
-  MpvMediaPlayer player{MpvMediaPlayer::Options{"libmpv", "null"}};
-  SoupHttpClient http;
-  ScriptedFileChooser chooser;
-  PlayerModel model{{player, http, chooser, Scheduler::main()}};
-  NoFaces faces;
-  MpvVideoArea videoArea{player};
-  UserDefaults defaults{directory.path() / "defaults.json"};
-  LocalM3UStore store{defaults};
-  WindowSizePlanner::InitialSize initialSize;
-  initialSize.claim();
-  MainWindow window{{.model = model, .videoArea = videoArea, .faces = faces, .localM3UStore = store,
-                     .initialSize = initialSize}};
+  MainWindowRig rig;
+  MainWindow window{{.model = rig.model, .videoArea = rig.videoArea, .faces = rig.faces, .localM3UStore = rig.store,
+                     .initialSize = rig.initialSizeGiven}};
   window.set_default_size(900, 700);
   window.present();
   window.state().toggleSidebarFromButton();
@@ -87,7 +70,7 @@ void measure(std::size_t megabytes) {
     gaps[index] = meter.longestMilliseconds();
   };
   double shownMilliseconds = 0;
-  step(0, [&] { model.playlist.set(ImmutableList<PlaylistEntry>(std::vector<PlaylistEntry>{entry})); },
+  step(0, [&] { rig.model.playlist.set(ImmutableList<PlaylistEntry>(std::vector<PlaylistEntry>{entry})); },
        [&] {
          shownMilliseconds = millisecondsSince(start);
          return rowShown(panel.list());

@@ -4,20 +4,14 @@
 
 #include <gtkmm/window.h>
 
-#include "platform/MpvMediaPlayer.h"
-#include "platform/SoupHttpClient.h"
 #include "platform/Text.h"
-#include "platform/UserDefaults.h"
 #include "playback/LocalM3UStore.h"
 #include "playback/PlayerModel.h"
 #include "support/MainLoop.h"
-#include "support/NoFaces.h"
-#include "support/ScopedDefaultLocale.h"
-#include "support/ScriptedFileChooser.h"
-#include "support/TemporaryDirectory.h"
 #include "support/TestHttpServer.h"
 #include "support/gtk/GtkTestEnvironment.h"
 #include "support/gtk/LongListRowInput.h"
+#include "support/gtk/MainWindowRig.h"
 #include "window/MainWindow.h"
 #include "window/channels/IPTVChannelRow.h"
 #include "window/localm3u/LocalM3UChannelRow.h"
@@ -55,7 +49,7 @@ IPTVChannelRow* rowShowing(ChannelListView& view, const std::string& name) {
   return nullptr;
 }
 
-class MainWindowChannelListViewTest : public ::testing::Test {
+class MainWindowChannelListViewTest : public ::testing::Test, private EnglishLocale, protected MainWindowRig {
 protected:
   MainWindowChannelListViewTest() {
     window.set_application(application);
@@ -67,26 +61,7 @@ protected:
 
   ChannelListPanel& panel() { return window.sidebar().networkPanel().channelListPanel(); }
 
-  // GTK first: the window below needs it.
-  Glib::RefPtr<Gtk::Application> application = gtkTestApplication();
-  ScopedDefaultLocale locale{"en_US"};
   TestHttpServer server;
-  TemporaryDirectory directory;
-  MpvMediaPlayer player{MpvMediaPlayer::Options{"libmpv", "null"}};
-  SoupHttpClient http;
-  ScriptedFileChooser chooser;
-  PlayerModel model{{player, http, chooser, Scheduler::main()}};
-  NoFaces faces;
-  MpvVideoArea videoArea{player};
-  UserDefaults defaults{directory.path() / "defaults.json"};
-  LocalM3UStore store{defaults};
-  // The window keeps the size the test gives it: the process's initial size
-  // counts as given already.
-  WindowSizePlanner::InitialSize initialSizeGiven = [] {
-    WindowSizePlanner::InitialSize given;
-    given.claim();
-    return given;
-  }();
   MainWindow window{{.model = model, .videoArea = videoArea, .faces = faces, .localM3UStore = store,
                      .initialSize = initialSizeGiven}};
 };

@@ -25,8 +25,8 @@
 #include "support/gtk/GtkTestEnvironment.h"
 #include "support/gtk/KeyControllers.h"
 #include "support/gtk/LongListRowInput.h"
+#include "support/gtk/MainWindowRig.h"
 #include "window/MainWindow.h"
-#include "window/MainWindowParts.h"
 
 using namespace std::chrono_literals;
 
@@ -43,7 +43,7 @@ std::string property(Gtk::MessageDialog& dialog, const char* name) {
 
 // The real main window with the saved-link panel on show; the open and save
 // panels are scripted, everything else is real.
-class MainWindowLocalM3UViewTest : public ::testing::Test, protected MainWindowParts {
+class MainWindowLocalM3UViewTest : public ::testing::Test, protected MainWindowRig {
 protected:
   MainWindowLocalM3UViewTest() {
     window.set_application(application);

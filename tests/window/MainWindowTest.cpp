@@ -36,10 +36,10 @@
 #include "support/TestHttpServer.h"
 #include "support/gtk/GtkTestEnvironment.h"
 #include "support/gtk/KeyControllers.h"
+#include "support/gtk/MainWindowRig.h"
 #include "surface/YouTubePlayerView.h"
 #include "toolkit/NativeFileChooser.h"
 #include "window/MainWindow.h"
-#include "window/MainWindowParts.h"
 #include "window/PlayerKeyboardMonitor.h"
 #include "window/controlbar/PictureFramePacer.h"
 
@@ -96,7 +96,7 @@ void collectNodes(GskRenderNode* node, GskRenderNodeType type, std::vector<GskRe
   }
 }
 
-class MainWindowTest : public ::testing::Test, protected MainWindowParts {
+class MainWindowTest : public ::testing::Test, protected MainWindowRig {
 protected:
   MainWindowTest() {
     window.set_application(application);
@@ -509,7 +509,7 @@ TEST_F(MainWindowTest, WithoutACompositorTheWindowsFrameIsItsBorderAlone) {
 // control bar; the sidebar is built after it, or at once when it is asked
 // for or shown first.
 TEST(MainWindowStartTest, TheSidebarIsBuiltAfterTheFirstFrameOrWhenFirstNeeded) {
-  MainWindowParts parts;
+  MainWindowRig parts;
   {
     MainWindow window{{parts.model, parts.videoArea, parts.faces, parts.store}};
     EXPECT_FALSE(window.isSidebarBuilt());

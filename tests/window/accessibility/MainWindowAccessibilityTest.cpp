@@ -17,8 +17,8 @@
 #include "support/TemporaryDirectory.h"
 #include "support/TestHttpServer.h"
 #include "support/gtk/GtkTestEnvironment.h"
+#include "support/gtk/MainWindowRig.h"
 #include "window/MainWindow.h"
-#include "window/MainWindowParts.h"
 #include "window/channels/IPTVChannelRow.h"
 #include "window/localm3u/LocalM3UChannelRow.h"
 
@@ -109,7 +109,7 @@ std::string channelList(const TestHttpServer& server) {
          server.url("/two.m3u8").absoluteString() + "\n";
 }
 
-class MainWindowAccessibilityTest : public ::testing::Test, protected MainWindowParts {
+class MainWindowAccessibilityTest : public ::testing::Test, protected MainWindowRig {
 protected:
   MainWindowAccessibilityTest() {
     window.set_application(application);

@@ -15,8 +15,8 @@
 #include "support/TemporaryDirectory.h"
 #include "support/TestHttpServer.h"
 #include "support/gtk/GtkTestEnvironment.h"
+#include "support/gtk/MainWindowRig.h"
 #include "window/MainWindow.h"
-#include "window/MainWindowParts.h"
 
 using namespace std::chrono_literals;
 
@@ -28,7 +28,7 @@ const std::string channelList =
 
 // The real main window over the real model, HTTP client and mpv, with its
 // sidebar shown, against a local server that counts what it is asked.
-class NetworkPanelViewTest : public ::testing::Test, protected MainWindowParts {
+class NetworkPanelViewTest : public ::testing::Test, protected MainWindowRig {
  protected:
   NetworkPanelViewTest() {
     server.serve("/tv.m3u", {.body = channelList, .contentType = "audio/x-mpegurl"});

@@ -19,18 +19,18 @@
 #include "support/MpvPlayback.h"
 #include "support/TemporaryDirectory.h"
 #include "support/gtk/GtkTestEnvironment.h"
+#include "support/gtk/MainWindowRig.h"
 #include "support/gtk/RealKeyboard.h"
 #include "support/gtk/RealPointer.h"
 #include "support/gtk/ScreenPosition.h"
 #include "support/gtk/WindowManager.h"
-#include "window/MainWindowParts.h"
 #include "window/MainWindow.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-class MainWindowFullScreenChromeTest : public testing::Test, protected MainWindowParts {
+class MainWindowFullScreenChromeTest : public testing::Test, protected MainWindowRig {
 protected:
   static void SetUpTestSuite() {
     gtkTestApplication();

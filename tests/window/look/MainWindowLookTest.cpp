@@ -17,22 +17,16 @@
 #include <gtkmm/window.h>
 
 #include "platform/GLibPtr.h"
-#include "platform/MpvMediaPlayer.h"
-#include "platform/SoupHttpClient.h"
-#include "platform/UserDefaults.h"
 #include "playback/LocalM3UStore.h"
 #include "playback/PlayerModel.h"
 #include "support/MainLoop.h"
-#include "support/NoFaces.h"
-#include "support/ScopedDefaultLocale.h"
-#include "support/ScriptedFileChooser.h"
-#include "support/TemporaryDirectory.h"
 #include "support/TestHttpServer.h"
 #include "support/gtk/GtkTestEnvironment.h"
 #include "support/gtk/LongListRowInput.h"
+#include "support/gtk/MainWindowRig.h"
 #include "support/gtk/WidgetScreenshot.h"
-#include "window/MainWindow.h"
 #include "toolkit/LongListRow.h"
+#include "window/MainWindow.h"
 #include "window/channels/IPTVChannelRow.h"
 
 using namespace std::chrono_literals;
@@ -329,7 +323,7 @@ IPTVChannelRow* rowShowing(ChannelListView& view, const std::string& name) {
 
 // The window with its sidebar open on a loaded channel list, one channel
 // playing and one saved.
-class MainWindowLookTest : public ::testing::Test {
+class MainWindowLookTest : public ::testing::Test, private EnglishLocale, protected MainWindowRig {
 protected:
   MainWindowLookTest() {
     window.set_application(application);
@@ -360,24 +354,7 @@ protected:
     runMainLoopUntil([&] { return !window.sidebar().panels().get_transition_running(); });
   }
 
-  // GTK first: the window below needs it.
-  Glib::RefPtr<Gtk::Application> application = gtkTestApplication();
-  ScopedDefaultLocale locale{"en_US"};
   TestHttpServer server;
-  TemporaryDirectory directory;
-  MpvMediaPlayer player{MpvMediaPlayer::Options{"libmpv", "null"}};
-  SoupHttpClient http;
-  ScriptedFileChooser chooser;
-  PlayerModel model{{player, http, chooser, Scheduler::main()}};
-  NoFaces faces;
-  MpvVideoArea videoArea{player};
-  UserDefaults defaults{directory.path() / "defaults.json"};
-  LocalM3UStore store{defaults};
-  WindowSizePlanner::InitialSize initialSizeGiven = [] {
-    WindowSizePlanner::InitialSize given;
-    given.claim();
-    return given;
-  }();
   MainWindow window{{.model = model, .videoArea = videoArea, .faces = faces, .localM3UStore = store,
                      .initialSize = initialSizeGiven}};
 };
