@@ -7,16 +7,11 @@
 #include <gtkmm/icontheme.h>
 #include <gtkmm/window.h>
 
-#include "platform/MpvMediaPlayer.h"
-#include "platform/SoupHttpClient.h"
-#include "playback/PlayerModel.h"
 #include "support/MainLoop.h"
 #include "support/MediaFixtures.h"
-#include "support/NoFaces.h"
-#include "support/ScriptedFileChooser.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestHttpServer.h"
-#include "support/gtk/GtkTestEnvironment.h"
+#include "support/gtk/PlayerRig.h"
 #include "support/gtk/WidgetScreenshot.h"
 #include "surface/OKVideoPlayerRegistry.h"
 #include "surface/PlayerSurface.h"
@@ -27,7 +22,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class PlayerSurfaceTest : public ::testing::Test {
+class PlayerSurfaceTest : public ::testing::Test, protected PlayerRig {
 protected:
   PlayerSurfaceTest() {
     window.set_default_size(640, 360);
@@ -40,13 +35,6 @@ protected:
   // The surface follows the model on a later turn than the one it publishes on.
   bool shows(const std::function<bool()>& condition) { return runMainLoopUntil(condition); }
 
-  Glib::RefPtr<Gtk::Application> application = gtkTestApplication();
-  MpvMediaPlayer player{MpvMediaPlayer::Options{"libmpv", "null"}};
-  SoupHttpClient http;
-  ScriptedFileChooser chooser;
-  PlayerModel model{{player, http, chooser, Scheduler::main()}};
-  NoFaces faces;
-  MpvVideoArea videoArea{player};
   PlayerSurface surface{model, player, videoArea, faces};
   Gtk::Window window;
 };

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <glibmm/refptr.h>
+#include <gtkmm/application.h>
+
+#include "platform/MpvMediaPlayer.h"
+#include "platform/Scheduler.h"
+#include "platform/SoupHttpClient.h"
+#include "playback/PlayerModel.h"
+#include "support/NoFaces.h"
+#include "support/ScriptedFileChooser.h"
+#include "support/gtk/GtkTestEnvironment.h"
+#include "surface/MpvVideoArea.h"
+
+// What the real player views are made from in tests: the real model over
+// real mpv (no audio out) and the real HTTP client, a scripted open panel,
+// no faces, and the one video area. A fixture derives from it and makes its
+// views as its own members, after these.
+struct PlayerRig {
+  Glib::RefPtr<Gtk::Application> application = gtkTestApplication();
+  MpvMediaPlayer player{MpvMediaPlayer::Options{"libmpv", "null"}};
+  SoupHttpClient http;
+  ScriptedFileChooser chooser;
+  PlayerModel model{{player, http, chooser, Scheduler::main()}};
+  NoFaces faces;
+  MpvVideoArea videoArea{player};
+};
