@@ -11,9 +11,19 @@ class CompiledRules final : public ContentRuleList {};
 
 }  // namespace
 
+SnifferWebServices*& SnifferWebServices::instance() {
+  static SnifferWebServices* services = nullptr;
+  return services;
+}
+
 SnifferWebServices& SnifferWebServices::shared() {
-  static auto* const services = new SnifferWebServices();
+  auto*& services = instance();
+  if (!services) services = new SnifferWebServices();
   return *services;
+}
+
+void SnifferWebServices::finishPendingWrites() {
+  if (auto* services = instance()) services->proxy_->finishPendingWrites();
 }
 
 SnifferWebServices::SnifferWebServices() {

@@ -19,6 +19,9 @@
 class SnifferWebServices {
 public:
   static SnifferWebServices& shared();
+  // At exit: waits for the proxy's keyring writes, when a tab ever made the
+  // services; makes nothing otherwise.
+  static void finishPendingWrites();
 
   SnifferAdBlocker& adBlocker() { return *adBlocker_; }
   SnifferProxyManager& proxy() { return *proxy_; }
@@ -39,6 +42,7 @@ private:
   };
 
   SnifferWebServices();
+  static SnifferWebServices*& instance();
 
   Compiler compiler_;
   SessionProxy sessionProxy_;
