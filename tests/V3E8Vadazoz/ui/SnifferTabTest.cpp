@@ -285,11 +285,11 @@ TEST(SnifferTabTest, PopUpsAndLinksFollowTheBlockerAndAScriptAddressNeverRuns) {
   ShownTab shown;
   const auto page = address(server, "/page.html");
 
-  // Off: a new window of a web address opens here, a pop-up's reported at once.
+  // Off: every new window of a web address opens here, a pop-up's reported at once.
   setBlocking(false);
   ASSERT_TRUE(shown.open(page));
-  shown.evaluate("document.getElementById('same').click(); 0");
-  ASSERT_TRUE(shown.visited(address(server, "/from-link.html")));
+  shown.evaluate("document.getElementById('cross').click(); 0");
+  ASSERT_TRUE(shown.visited(cross));
   ASSERT_TRUE(shown.open(page));
   shown.evaluate("window.open(\"javascript:fetch('/ran-from-popup')\"); 0");
   shown.evaluate("document.getElementById('script').click(); 0");
@@ -318,8 +318,7 @@ TEST(SnifferTabTest, PopUpsAndLinksFollowTheBlockerAndAScriptAddressNeverRuns) {
   EXPECT_EQ(server.requestCount("/ran-from-popup"), 0);
   EXPECT_EQ(server.requestCount("/ran-from-link"), 0);
   EXPECT_EQ(server.requestCount("/from-popup.html"), 1);
-  EXPECT_EQ(server.requestCount("/from-link.html"), 2);
-  EXPECT_EQ(server.requestCount("/cross.html"), 0);
+  EXPECT_EQ(server.requestCount("/cross.html"), 1);
   EXPECT_EQ(server.requestCount("/jump.html"), 0);
 }
 
