@@ -18,11 +18,12 @@ class FinderWebView;
 //
 // WebKit waits for the policy answers, so they are given at once. Everything
 // else lands on a later main-loop turn, where the page's title and address
-// are read as they are by then; a pop-up's address, though, is reported at
-// once, before it loads here. Only http and https addresses are reported.
+// are read as they are by then (a finished page waits up to titleWait for
+// its title); a pop-up's address, though, is reported at once, before it
+// loads here. Only http and https addresses are reported.
 //
-// Main thread only. The manager, the blocker and the view outlive it; the
-// view is taken down before it goes, and jobs still queued then are dropped.
+// Main thread only. The manager, the blocker and the view outlive it; once
+// the view is taken down, jobs still queued do nothing.
 class SnifferTabCoordinator final : public FinderWebViewDelegate {
 public:
   SnifferTabCoordinator(Scheduler& scheduler, SnifferManager& manager, const SnifferAdBlocker& adBlocker);
