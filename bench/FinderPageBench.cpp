@@ -39,6 +39,7 @@ struct QuietDelegate : FinderWebViewDelegate {
   void loadStarted() override {}
   void loadFinished() override { ++finished; }
   void loadFailed(const FinderLoadFailure&) override { ++finished; }
+  void titleChanged() override {}
   int finished = 0;
   int messages = 0;
 };

@@ -80,4 +80,7 @@ public:
   virtual void loadStarted() = 0;
   virtual void loadFinished() = 0;
   virtual void loadFailed(const FinderLoadFailure& failure) = 0;
+  // The main frame's title changed. WebKit often learns a page's title only
+  // after telling of its finish.
+  virtual void titleChanged() = 0;
 };

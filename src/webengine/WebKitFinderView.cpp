@@ -102,6 +102,7 @@ WebKitFinderView::WebKitFinderView(const WebEngine::FinderViewSettings& settings
   connect(webView_.get(), "load-changed", G_CALLBACK(&WebKitFinderView::onLoadChanged));
   connect(webView_.get(), "load-failed", G_CALLBACK(&WebKitFinderView::onLoadFailed));
   connect(webView_.get(), "authenticate", G_CALLBACK(&WebKitFinderView::onAuthenticate));
+  connect(webView_.get(), "notify::title", G_CALLBACK(&WebKitFinderView::onTitleChanged));
 }
 
 WebKitFinderView::~WebKitFinderView() { takeDown(); }
@@ -268,6 +269,10 @@ gboolean WebKitFinderView::onLoadFailed(WebKitWebView*, WebKitLoadEvent, const c
   // WebKit's own error page would load as a page of its own at the failed
   // address, with load events and a visit of its own.
   return TRUE;
+}
+
+void WebKitFinderView::onTitleChanged(WebKitWebView*, GParamSpec*, gpointer data) {
+  static_cast<WebKitFinderView*>(data)->delegate_.titleChanged();
 }
 
 gboolean WebKitFinderView::onAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer data) {

@@ -49,6 +49,7 @@ private:
   static void onLoadChanged(WebKitWebView* webView, WebKitLoadEvent event, gpointer self);
   static gboolean onLoadFailed(WebKitWebView* webView, WebKitLoadEvent event, const char* failingAddress,
                                GError* error, gpointer self);
+  static void onTitleChanged(WebKitWebView* webView, GParamSpec* property, gpointer self);
   static gboolean onAuthenticate(WebKitWebView* webView, WebKitAuthenticationRequest* request, gpointer self);
 
   FinderWebViewDelegate& delegate_;

@@ -5,69 +5,20 @@
 #include <string>
 #include <vector>
 
-#include <gio/gio.h>
-
-#include "platform/GObjectPtr.h"
 #include "support/MainLoop.h"
-#include "support/TemporaryDirectory.h"
 #include "support/TestHttpServer.h"
-#include "support/gtk/ChildProcess.h"
 #include "toolkit/FinderNetworkProxy.h"
 #include "toolkit/WebViewHolder.h"
 #include "webengine/FinderPage.h"
+#include "webengine/LocalProxy.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-// A port nothing listens on: a server's, once it has gone.
-int closedPort() {
-  TestHttpServer server;
-  return server.port();
-}
-
-bool isListening(int port) {
-  const GObjectPtr<GSocketClient> client = GObjectPtr<GSocketClient>::adopt(g_socket_client_new());
-  auto* connection = g_socket_client_connect_to_host(client.get(), "127.0.0.1", static_cast<guint16>(port), nullptr,
-                                                     nullptr);
-  if (!connection) return false;
-  g_object_unref(connection);
-  return true;
-}
-
-// A real proxy on 127.0.0.1, from the distribution's packages.
-class Proxy {
-public:
-  enum class Kind { socks5, http };
-
-  Proxy(Kind kind, const std::optional<std::pair<std::string, std::string>>& user) : port_(closedPort()) {
-    std::vector<std::string> arguments;
-    if (kind == Kind::socks5) {
-      arguments = {"microsocks", "-i", "127.0.0.1", "-p", std::to_string(port_)};
-      if (user) arguments.insert(arguments.end(), {"-u", user->first, "-P", user->second});
-    } else {
-      std::string config = "Port " + std::to_string(port_) + "\nListen 127.0.0.1\nTimeout 30\nLogLevel Critical\n";
-      if (user) config += "BasicAuth " + user->first + " " + user->second + "\n";
-      writeFile(folder_ / "tinyproxy.conf", config);
-      arguments = {"tinyproxy", "-d", "-c", (folder_ / "tinyproxy.conf").string()};
-    }
-    process_ = std::make_unique<ChildProcess>(arguments);
-    EXPECT_TRUE(process_->started()) << arguments.front();
-    EXPECT_TRUE(runMainLoopUntil([&] { return isListening(port_); })) << arguments.front() << " listens";
-  }
-
-  int port() const { return port_; }
-  void stop() { process_.reset(); }
-
-private:
-  TemporaryDirectory folder_;
-  int port_;
-  std::unique_ptr<ChildProcess> process_;
-};
-
 struct ProxyCase {
   const char* name;
-  Proxy::Kind kind;
+  LocalProxy::Kind kind;
   std::optional<std::pair<std::string, std::string>> proxyUser;
   // "@PORT@" stands for the proxy's port.
   std::string uri;
@@ -120,7 +71,7 @@ TEST_P(FinderNetworkProxyTest, APageGoesThroughTheProxyWhileSetAndDirectlyOnceCl
   TestHttpServer server;
   server.serve("/page.html", {200, "<!DOCTYPE html><title>Proxied</title>", "text/html"});
   const auto page = server.url("/page.html").absoluteString();
-  Proxy proxy(c.kind, c.proxyUser);
+  LocalProxy proxy(c.kind, c.proxyUser);
   FinderPage tab;
   FinderNetworkProxy::apply(FinderNetworkProxy::Configuration{withPort(c.uri, proxy.port()), c.username, c.password});
 
@@ -132,7 +83,7 @@ TEST_P(FinderNetworkProxyTest, APageGoesThroughTheProxyWhileSetAndDirectlyOnceCl
   }
   ASSERT_EQ(server.requestCount("/page.html"), 1);
   EXPECT_TRUE(runMainLoopUntil([&] { return tab.view().title() == "Proxied"; }));
-  if (c.kind == Proxy::Kind::http) {
+  if (c.kind == LocalProxy::Kind::http) {
     EXPECT_TRUE(server.requests().back().header("Via").has_value());
   }
 
@@ -150,18 +101,18 @@ TEST_P(FinderNetworkProxyTest, APageGoesThroughTheProxyWhileSetAndDirectlyOnceCl
 INSTANTIATE_TEST_SUITE_P(
     Proxies, FinderNetworkProxyTest,
     ::testing::Values(
-        ProxyCase{"Socks5", Proxy::Kind::socks5, std::nullopt, "socks5://127.0.0.1:@PORT@", {}, {}, true},
-        ProxyCase{"Socks5WithUser", Proxy::Kind::socks5, std::pair<std::string, std::string>{"velmora", "s3cret"},
+        ProxyCase{"Socks5", LocalProxy::Kind::socks5, std::nullopt, "socks5://127.0.0.1:@PORT@", {}, {}, true},
+        ProxyCase{"Socks5WithUser", LocalProxy::Kind::socks5, std::pair<std::string, std::string>{"velmora", "s3cret"},
                   "socks5://velmora:s3cret@127.0.0.1:@PORT@", {}, {}, true},
-        ProxyCase{"Socks5WrongPassword", Proxy::Kind::socks5, std::pair<std::string, std::string>{"velmora", "s3cret"},
+        ProxyCase{"Socks5WrongPassword", LocalProxy::Kind::socks5, std::pair<std::string, std::string>{"velmora", "s3cret"},
                   "socks5://velmora:wrong@127.0.0.1:@PORT@", {}, {}, false},
-        ProxyCase{"Http", Proxy::Kind::http, std::nullopt, "http://127.0.0.1:@PORT@", {}, {}, true},
-        ProxyCase{"HttpWithUserInAddress", Proxy::Kind::http, std::pair<std::string, std::string>{"velmora", "s3cret"},
+        ProxyCase{"Http", LocalProxy::Kind::http, std::nullopt, "http://127.0.0.1:@PORT@", {}, {}, true},
+        ProxyCase{"HttpWithUserInAddress", LocalProxy::Kind::http, std::pair<std::string, std::string>{"velmora", "s3cret"},
                   "http://velmora:s3cret@127.0.0.1:@PORT@", {}, {}, true},
-        ProxyCase{"HttpAnsweredWhenAsked", Proxy::Kind::http, std::pair<std::string, std::string>{"velmora", "s3cret"},
+        ProxyCase{"HttpAnsweredWhenAsked", LocalProxy::Kind::http, std::pair<std::string, std::string>{"velmora", "s3cret"},
                   "http://127.0.0.1:@PORT@", "velmora", "s3cret", true},
-        ProxyCase{"HttpWrongPassword", Proxy::Kind::http, std::pair<std::string, std::string>{"velmora", "s3cret"},
+        ProxyCase{"HttpWrongPassword", LocalProxy::Kind::http, std::pair<std::string, std::string>{"velmora", "s3cret"},
                   "http://127.0.0.1:@PORT@", "velmora", "wrong", false},
-        ProxyCase{"HttpWithoutAnswer", Proxy::Kind::http, std::pair<std::string, std::string>{"velmora", "s3cret"},
+        ProxyCase{"HttpWithoutAnswer", LocalProxy::Kind::http, std::pair<std::string, std::string>{"velmora", "s3cret"},
                   "http://127.0.0.1:@PORT@", {}, {}, false}),
     [](const ::testing::TestParamInfo<ProxyCase>& info) { return std::string(info.param.name); });

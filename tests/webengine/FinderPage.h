@@ -47,6 +47,7 @@ struct RecordingFinderDelegate : FinderWebViewDelegate {
     events.push_back("failed: " + failure.message.value_or("(quiet)"));
     ++failedCount;
   }
+  void titleChanged() override { ++calls; }
 
   bool hasMessageFor(const std::string& url) const {
     for (const auto& message : messages) {

@@ -20,4 +20,7 @@ public:
   virtual void addContentRuleList(const std::shared_ptr<const ContentRuleList>& list) = 0;
   // Runs `script` in the page shown, without waiting for a result.
   virtual void evaluateScript(const std::string& script) = 0;
+  // Blocking was switched: documents that start from now on, the reload
+  // that follows included, must see `enabled` as the page flag.
+  virtual void setAdBlockerFlag(bool enabled) = 0;
 };

@@ -115,6 +115,7 @@ void SnifferAdBlocker::setEnabled(bool enabled) {
         compileRules();
       }
     }
+    view->setAdBlockerFlag(enabled);
     view->evaluateScript(flag);
     const auto address = view->currentAddress();
     if (address && *address != "about:blank") view->reload();

@@ -41,8 +41,9 @@ public:
   // The last list that compiled, null until one has.
   const std::shared_ptr<const ContentRuleList>& compiledRuleList() const { return compiledRuleList_; }
 
-  // Stores the value, swaps every view's lists, sets the page flag and
-  // reloads each view showing a page. Nothing when the value is current.
+  // Stores the value, swaps every view's lists, sets the page flag (for the
+  // documents to come, then in the page shown) and reloads each view
+  // showing a page. Nothing when the value is current.
   void setEnabled(bool enabled);
   // The host typed (or the text without "http://" and "https://" and cut at
   // the first "/"), lower case, without a leading "www.", added at the

@@ -45,8 +45,7 @@ void SnifferManager::go() {
     return;
   }
   errorMessage.set(std::nullopt);
-  address.set(displayAddress(*url));
-  load(*url);
+  showAndLoad(*url);
 }
 
 void SnifferManager::navigate(const Url& url) {
@@ -58,8 +57,7 @@ void SnifferManager::navigate(const Url& url) {
     return;
   }
   errorMessage.set(std::nullopt);
-  address.set(displayAddress(url));
-  load(url);
+  showAndLoad(url);
 }
 
 void SnifferManager::clearAddress() {
@@ -154,6 +152,14 @@ std::optional<Url> SnifferManager::normalizedURL(std::string_view text) {
   std::optional<Url> url = namesScheme(text) ? Url::parse(text) : Url::parse("https://" + std::string(text));
   if (!url || !url->isWebURL()) return std::nullopt;
   return url;
+}
+
+void SnifferManager::showAndLoad(const Url& url) {
+  address.set(displayAddress(url));
+  // The field's change would open the address again once the page stops
+  // showing it, a link followed meanwhile included; it is being opened now.
+  cancelAutomaticNavigation();
+  load(url);
 }
 
 void SnifferManager::load(const Url& url) {

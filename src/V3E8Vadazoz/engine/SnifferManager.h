@@ -98,6 +98,8 @@ private:
   // Where the load the manager asked for stands.
   enum class TimedLoad { none, requested, started };
 
+  // Puts the address in the field, then loads it.
+  void showAndLoad(const Url& url);
   void load(const Url& url);
   void endTimedLoad();
   void loadTookTooLong();

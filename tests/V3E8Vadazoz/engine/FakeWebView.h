@@ -23,6 +23,7 @@ public:
     attached = list;
   }
   void evaluateScript(const std::string& script) override { events.push_back(script); }
+  void setAdBlockerFlag(bool enabled) override { events.push_back(enabled ? "flag on" : "flag off"); }
 
   std::optional<std::string> address;
   std::vector<std::string> events;

@@ -265,8 +265,11 @@ TEST_F(SnifferAdBlockerTest, SwitchingSwapsListsSetsTheFlagAndReloadsOnlyViewsSh
 
   blocker->setEnabled(false);
   EXPECT_EQ(defaults.boolean(SnifferAdBlocker::enabledKey), false);
-  EXPECT_EQ(page->events, (std::vector<std::string>{"remove lists", "window.__nuvAdBlockerEnabled = false;", "reload"}));
-  EXPECT_EQ(blank->events, (std::vector<std::string>{"remove lists", "window.__nuvAdBlockerEnabled = false;"}));
+  // The flag of the documents to come is swapped before the reload starts one.
+  EXPECT_EQ(page->events, (std::vector<std::string>{"remove lists", "flag off", "window.__nuvAdBlockerEnabled = false;",
+                                                    "reload"}));
+  EXPECT_EQ(blank->events,
+            (std::vector<std::string>{"remove lists", "flag off", "window.__nuvAdBlockerEnabled = false;"}));
   EXPECT_EQ(empty->events, blank->events);
 
   // While off, a list change reloads nothing.
@@ -276,7 +279,8 @@ TEST_F(SnifferAdBlockerTest, SwitchingSwapsListsSetsTheFlagAndReloadsOnlyViewsSh
 
   blocker->setEnabled(true);
   EXPECT_EQ(page->events,
-            (std::vector<std::string>{"remove lists", "add list", "window.__nuvAdBlockerEnabled = true;", "reload"}));
+            (std::vector<std::string>{"remove lists", "add list", "flag on", "window.__nuvAdBlockerEnabled = true;",
+                                      "reload"}));
   EXPECT_EQ(page->attached, list);
 
   // The save step reloads every view that shows anything, blank pages too.

@@ -170,6 +170,28 @@ TEST(SnifferManagerTest, EveryActionDropsThePendingAutomaticOpen) {
   }
 }
 
+// The address a load of the manager's own puts in the field is not opened
+// again later: the page may have moved on by then, a link followed at once.
+TEST(SnifferManagerTest, AnAddressTheManagerOpensIsNotOpenedAgainOnceThePageMovesOn) {
+  struct Case {
+    const char* what;
+    std::function<void(SnifferManager&)> act;
+    const char* loaded;
+  };
+  const Case cases[] = {
+      {"go", [](SnifferManager& m) { m.go(); }, "https://example.com"},
+      {"navigate", [](SnifferManager& m) { m.navigate(url("https://example.com/")); }, "https://example.com/"},
+  };
+  for (const auto& c : cases) {
+    ManagerFixture f;
+    f.manager.address.set("example.com");
+    c.act(f.manager);
+    f.page->shown = url("https://example.com/next");
+    f.scheduler.advance(1s);
+    EXPECT_EQ(f.loads(), std::vector<std::string>{c.loaded}) << c.what;
+  }
+}
+
 TEST(SnifferManagerTest, NavigateOpensOnlyWebAddresses) {
   ManagerFixture f;
   f.manager.navigate(url("https://example.com/"));
