@@ -8,6 +8,7 @@
 #include <glibmm/main.h>
 #include <glib-unix.h>
 
+#include "V3E8Vadazoz/ui/SnifferWebServices.h"
 #include "platform/HttpClient.h"
 #include "surface/OKVideoPlayerRegistry.h"
 #include "surface/YouTubePlayerRegistry.h"
@@ -113,6 +114,8 @@ void VelmoraApp::shutDown() {
   // Last, so that what the window's stores queued as they went is written too.
   if (persistence_) persistence_->drain();
   persistence_.reset();
+  // The finder proxy's password, when a tab ever changed it.
+  SnifferWebServices::finishPendingWrites();
 }
 
 void VelmoraApp::createMainWindow() {
