@@ -1,0 +1,299 @@
+#include "V3E8Vadazoz/ui/SnifferBlockListView.h"
+
+#include <functional>
+#include <utility>
+
+#include <gtkmm/image.h>
+#include <gtkmm/listitem.h>
+#include <gtkmm/noselection.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/separator.h>
+#include <gtkmm/signallistitemfactory.h>
+#include <gtkmm/stringobject.h>
+
+#include "V3E8Vadazoz/ui/SnifferControlsStyle.h"
+#include "platform/Text.h"
+#include "toolkit/AccessibleName.h"
+#include "toolkit/PlainTooltip.h"
+
+namespace {
+
+constexpr int inset = 14;
+constexpr int symbolSize = 11;
+constexpr int emptySymbolSize = 32;
+
+Gtk::Label* plainLabel(const std::string& text, std::initializer_list<const char*> classes = {}) {
+  auto* label = Gtk::make_managed<Gtk::Label>();
+  label->set_use_markup(false);
+  label->set_use_underline(false);
+  label->set_text(text);
+  for (const char* name : classes) label->add_css_class(name);
+  return label;
+}
+
+Gtk::Image* symbol(const char* name, int size, std::initializer_list<const char*> classes = {}) {
+  auto* image = Gtk::make_managed<Gtk::Image>();
+  image->set_from_icon_name(name);
+  image->set_pixel_size(size);
+  for (const char* css : classes) image->add_css_class(css);
+  return image;
+}
+
+// One domain of the list: globe, the domain, its delete button.
+class DomainRow final : public Gtk::Box {
+public:
+  explicit DomainRow(std::function<void(const std::string&)> remove)
+      : Gtk::Box(Gtk::Orientation::HORIZONTAL, 6), remove_(std::move(remove)) {
+    append(*symbol("velmora-globe-symbolic", symbolSize, {"velmora-finder-secondary"}));
+    label_ = plainLabel("", {"velmora-finder-monospace"});
+    label_->set_xalign(0);
+    label_->set_wrap(true);
+    label_->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    label_->set_hexpand(true);
+    append(*label_);
+    auto* trash = Gtk::make_managed<Gtk::Button>();
+    trash->add_css_class("flat");
+    trash->add_css_class("velmora-finder-icon-button");
+    trash->set_child(*symbol("user-trash-symbolic", symbolSize, {"velmora-finder-red"}));
+    trash->set_opacity(0.8);
+    trash->set_valign(Gtk::Align::CENTER);
+    tooltip_ = std::make_unique<PlainTooltip>(*trash, PlainTooltip::Naming::namesWidget);
+    clicked_ = trash->signal_clicked().connect([this] { remove_(domain_); });
+    append(*trash);
+  }
+
+  void show(std::string domain) {
+    domain_ = std::move(domain);
+    label_->set_text(domain_);
+    tooltip_->set(SnifferBlockListView::deleteTooltip(domain_));
+  }
+
+private:
+  std::function<void(const std::string&)> remove_;
+  std::string domain_;
+  Gtk::Label* label_ = nullptr;
+  std::unique_ptr<PlainTooltip> tooltip_;
+  ScopedConnection clicked_;
+};
+
+}  // namespace
+
+SnifferBlockListView::SnifferBlockListView(SnifferAdBlocker& adBlocker, Alert& alert)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), adBlocker_(adBlocker), alert_(alert) {
+  SnifferControlsStyle::install();
+  add_css_class("velmora-finder-block-list");
+  set_size_request(width, height);
+  buildHeader();
+  append(*Gtk::make_managed<Gtk::Separator>());
+  buildAddArea();
+  buildSearchArea();
+  buildContent();
+  append(*Gtk::make_managed<Gtk::Separator>());
+  buildFooter();
+  connections_.emplace_back(adBlocker_.blockedDomains.bind([this](const std::vector<std::string>&) {
+    domainsChanged();
+  }));
+}
+
+std::string SnifferBlockListView::countText(std::size_t count) { return std::to_string(count) + " Domains"; }
+
+std::string SnifferBlockListView::deleteTooltip(const std::string& domain) {
+  return "Permanently delete " + domain + " from Block List";
+}
+
+void SnifferBlockListView::buildHeader() {
+  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+  row->set_margin_start(inset);
+  row->set_margin_end(inset);
+  row->set_margin_top(inset);
+  row->set_margin_bottom(10);
+  row->append(*symbol("security-high-symbolic", 16));
+  auto* title = plainLabel("Ad Blocker - Block List", {"velmora-finder-headline"});
+  title->set_hexpand(true);
+  title->set_xalign(0);
+  row->append(*title);
+  countBadge_ = plainLabel("", {"velmora-finder-badge", "velmora-finder-accent", "velmora-finder-caption"});
+  row->append(*countBadge_);
+  append(*row);
+}
+
+void SnifferBlockListView::buildAddArea() {
+  auto* area = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
+  area->set_margin_start(inset);
+  area->set_margin_end(inset);
+  area->set_margin_top(10);
+  area->set_margin_bottom(10);
+  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+  addField_ = Gtk::make_managed<Gtk::Entry>();
+  addField_->set_hexpand(true);
+  setPlaceholderAndName(*addField_, addPlaceholder);
+  // Return adds even while "Add" is off, so an empty field still says why.
+  connections_.emplace_back(addField_->signal_activate().connect([this] { addDomain(); }));
+  connections_.emplace_back(addField_->signal_changed().connect([this] {
+    addButton_->set_sensitive(!Text::trimmedWhitespaceAndNewlines(addField_->get_text().raw()).empty());
+  }));
+  row->append(*addField_);
+  addButton_ = Gtk::make_managed<Gtk::Button>("Add");
+  addButton_->set_use_underline(false);
+  addButton_->add_css_class("suggested-action");
+  addButton_->add_css_class("velmora-finder-mini");
+  addButton_->set_valign(Gtk::Align::CENTER);
+  addButton_->set_sensitive(false);
+  connections_.emplace_back(addButton_->signal_clicked().connect([this] { addDomain(); }));
+  row->append(*addButton_);
+  area->append(*row);
+  errorCaption_ = plainLabel("", {"velmora-finder-caption", "velmora-finder-red"});
+  errorCaption_->set_xalign(0);
+  errorCaption_->set_wrap(true);
+  errorCaption_->set_visible(false);
+  area->append(*errorCaption_);
+  append(*area);
+}
+
+void SnifferBlockListView::buildSearchArea() {
+  searchArea_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
+  row->add_css_class("velmora-finder-search");
+  row->set_margin_start(inset);
+  row->set_margin_end(inset);
+  row->set_margin_bottom(8);
+  row->append(*symbol("system-search-symbolic", symbolSize, {"velmora-finder-secondary"}));
+  searchField_ = Gtk::make_managed<Gtk::Entry>();
+  searchField_->set_has_frame(false);
+  searchField_->set_hexpand(true);
+  setPlaceholderAndName(*searchField_, "Search blocked domains...");
+  connections_.emplace_back(searchField_->signal_changed().connect([this] {
+    searchText_ = searchField_->get_text().raw();
+    searchClearButton_->set_visible(!searchText_.empty());
+    showFiltered();
+  }));
+  row->append(*searchField_);
+  searchClearButton_ = Gtk::make_managed<Gtk::Button>();
+  searchClearButton_->add_css_class("flat");
+  searchClearButton_->add_css_class("velmora-finder-icon-button");
+  searchClearButton_->set_child(*symbol("edit-clear-symbolic", symbolSize, {"velmora-finder-secondary"}));
+  setAccessibleName(*searchClearButton_, "Clear search");
+  searchClearButton_->set_visible(false);
+  connections_.emplace_back(searchClearButton_->signal_clicked().connect([this] { searchField_->set_text(""); }));
+  row->append(*searchClearButton_);
+  searchArea_->append(*row);
+  searchArea_->append(*Gtk::make_managed<Gtk::Separator>());
+  append(*searchArea_);
+}
+
+void SnifferBlockListView::buildContent() {
+  content_ = Gtk::make_managed<Gtk::Stack>();
+  content_->set_vexpand(true);
+
+  auto* empty = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
+  empty->set_valign(Gtk::Align::CENTER);
+  empty->append(*symbol("security-high-symbolic", emptySymbolSize, {"velmora-finder-secondary"}));
+  emptyTitle_ = plainLabel("");
+  empty->append(*emptyTitle_);
+  emptyDetail_ = plainLabel(emptyDetail, {"velmora-finder-caption", "velmora-finder-secondary"});
+  emptyDetail_->set_wrap(true);
+  emptyDetail_->set_justify(Gtk::Justification::CENTER);
+  emptyDetail_->set_margin_start(24);
+  emptyDetail_->set_margin_end(24);
+  empty->append(*emptyDetail_);
+  content_->add(*empty, "empty");
+
+  rows_ = Gtk::StringList::create({});
+  auto factory = Gtk::SignalListItemFactory::create();
+  factory->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
+    item->set_child(*Gtk::make_managed<DomainRow>([this](const std::string& domain) { deleteDomain(domain); }));
+  });
+  factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
+    auto domain = std::dynamic_pointer_cast<Gtk::StringObject>(item->get_item());
+    if (auto* row = dynamic_cast<DomainRow*>(item->get_child()); row && domain) row->show(domain->get_string());
+  });
+  auto* list = Gtk::make_managed<Gtk::ListView>(Gtk::NoSelection::create(rows_), factory);
+  list->add_css_class("velmora-finder-rows");
+  list->set_show_separators(false);
+  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+  scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+  scroller->set_child(*list);
+  content_->add(*scroller, "list");
+  append(*content_);
+}
+
+void SnifferBlockListView::buildFooter() {
+  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+  row->add_css_class("velmora-finder-footer");
+  row->set_margin_start(inset);
+  row->set_margin_end(inset);
+  row->set_margin_top(8);
+  row->set_margin_bottom(8);
+  clearAllButton_ = Gtk::make_managed<Gtk::Button>("Clear All");
+  clearAllButton_->set_use_underline(false);
+  clearAllButton_->add_css_class("flat");
+  clearAllButton_->add_css_class("velmora-finder-mini");
+  clearAllButton_->add_css_class("velmora-finder-red");
+  connections_.emplace_back(clearAllButton_->signal_clicked().connect([this] { confirmClearAll(); }));
+  row->append(*clearAllButton_);
+  auto* saved = plainLabel("Saved automatically", {"velmora-finder-caption2", "velmora-finder-secondary"});
+  saved->set_hexpand(true);
+  saved->set_xalign(1);
+  row->append(*saved);
+  append(*row);
+}
+
+void SnifferBlockListView::addDomain() {
+  errorCaption_->set_visible(false);
+  if (adBlocker_.addDomain(addField_->get_text().raw())) {
+    addField_->set_text("");
+    return;
+  }
+  errorCaption_->set_text(rejectedCaption);
+  errorCaption_->set_visible(true);
+}
+
+void SnifferBlockListView::confirmClearAll() {
+  auto* window = dynamic_cast<Gtk::Window*>(get_root());
+  if (!window) return;
+  Alert::Content content;
+  content.type = Gtk::MessageType::WARNING;
+  content.title = "Clear All Domains?";
+  content.message = "This will permanently remove all domains from the Block List.";
+  content.buttons = {{"Cancel", cancel}, {"Clear All", clearAll, true}};
+  content.defaultResponse = cancel;
+  // The answer reaches the ad blocker only: the popover and this view may
+  // be gone by then.
+  alert_.present(*window, content, [&adBlocker = adBlocker_](int response) {
+    if (response == clearAll) adBlocker.removeAllDomains();
+  });
+}
+
+void SnifferBlockListView::domainsChanged() {
+  const auto& domains = adBlocker_.blockedDomains.get();
+  filter_.setDomains(domains);
+  countBadge_->set_text(countText(domains.size()));
+  searchArea_->set_visible(!domains.empty());
+  clearAllButton_->set_visible(!domains.empty());
+  showFiltered();
+}
+
+void SnifferBlockListView::showFiltered() {
+  const auto& domains = adBlocker_.blockedDomains.get();
+  const auto positions = filter_.matches(searchText_);
+  std::vector<Glib::ustring> shown;
+  shown.reserve(positions.size());
+  for (auto position : positions) shown.emplace_back(domains[position]);
+  rows_->splice(0, rows_->get_n_items(), shown);
+  if (!positions.empty()) {
+    content_->set_visible_child("list");
+    return;
+  }
+  const bool searched = !domains.empty();
+  emptyTitle_->set_text(searched ? noMatchText : emptyTitle);
+  emptyTitle_->remove_css_class(searched ? "velmora-finder-headline" : "velmora-finder-secondary");
+  emptyTitle_->add_css_class(searched ? "velmora-finder-secondary" : "velmora-finder-headline");
+  emptyDetail_->set_visible(!searched);
+  content_->set_visible_child("empty");
+}
+
+std::vector<std::string> SnifferBlockListView::shownDomains() const {
+  std::vector<std::string> shown;
+  for (guint index = 0; index < rows_->get_n_items(); ++index) shown.push_back(rows_->get_string(index).raw());
+  return shown;
+}
