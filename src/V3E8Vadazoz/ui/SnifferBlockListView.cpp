@@ -12,6 +12,7 @@
 #include <gtkmm/stringobject.h>
 
 #include "V3E8Vadazoz/ui/SnifferControlsStyle.h"
+#include "V3E8Vadazoz/ui/SnifferWidgets.h"
 #include "platform/Text.h"
 #include "toolkit/AccessibleName.h"
 #include "toolkit/PlainTooltip.h"
@@ -22,41 +23,20 @@ constexpr int inset = 14;
 constexpr int symbolSize = 11;
 constexpr int emptySymbolSize = 32;
 
-Gtk::Label* plainLabel(const std::string& text, std::initializer_list<const char*> classes = {}) {
-  auto* label = Gtk::make_managed<Gtk::Label>();
-  label->set_use_markup(false);
-  label->set_use_underline(false);
-  label->set_text(text);
-  for (const char* name : classes) label->add_css_class(name);
-  return label;
-}
-
-Gtk::Image* symbol(const char* name, int size, std::initializer_list<const char*> classes = {}) {
-  auto* image = Gtk::make_managed<Gtk::Image>();
-  image->set_from_icon_name(name);
-  image->set_pixel_size(size);
-  for (const char* css : classes) image->add_css_class(css);
-  return image;
-}
-
 // One domain of the list: globe, the domain, its delete button.
 class DomainRow final : public Gtk::Box {
 public:
   explicit DomainRow(std::function<void(const std::string&)> remove)
       : Gtk::Box(Gtk::Orientation::HORIZONTAL, 6), remove_(std::move(remove)) {
-    append(*symbol("velmora-globe-symbolic", symbolSize, {"velmora-finder-secondary"}));
-    label_ = plainLabel("", {"velmora-finder-monospace"});
+    append(*makeSymbol("velmora-globe-symbolic", symbolSize, {"velmora-finder-secondary"}));
+    label_ = makePlainLabel("", {"velmora-finder-monospace"});
     label_->set_xalign(0);
     label_->set_wrap(true);
     label_->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
     label_->set_hexpand(true);
     append(*label_);
-    auto* trash = Gtk::make_managed<Gtk::Button>();
-    trash->add_css_class("flat");
-    trash->add_css_class("velmora-finder-icon-button");
-    trash->set_child(*symbol("user-trash-symbolic", symbolSize, {"velmora-finder-red"}));
+    auto* trash = makeSymbolButton("user-trash-symbolic", symbolSize, {"velmora-finder-red"});
     trash->set_opacity(0.8);
-    trash->set_valign(Gtk::Align::CENTER);
     tooltip_ = std::make_unique<PlainTooltip>(*trash, PlainTooltip::Naming::namesWidget);
     clicked_ = trash->signal_clicked().connect([this] { remove_(domain_); });
     append(*trash);
@@ -107,12 +87,12 @@ void SnifferBlockListView::buildHeader() {
   row->set_margin_end(inset);
   row->set_margin_top(inset);
   row->set_margin_bottom(10);
-  row->append(*symbol("security-high-symbolic", 16));
-  auto* title = plainLabel("Ad Blocker - Block List", {"velmora-finder-headline"});
+  row->append(*makeSymbol("security-high-symbolic", 16));
+  auto* title = makePlainLabel("Ad Blocker - Block List", {"velmora-finder-headline"});
   title->set_hexpand(true);
   title->set_xalign(0);
   row->append(*title);
-  countBadge_ = plainLabel("", {"velmora-finder-badge", "velmora-finder-accent", "velmora-finder-caption"});
+  countBadge_ = makePlainLabel("", {"velmora-finder-badge", "velmora-finder-accent", "velmora-finder-caption"});
   row->append(*countBadge_);
   append(*row);
 }
@@ -142,7 +122,7 @@ void SnifferBlockListView::buildAddArea() {
   connections_.emplace_back(addButton_->signal_clicked().connect([this] { addDomain(); }));
   row->append(*addButton_);
   area->append(*row);
-  errorCaption_ = plainLabel("", {"velmora-finder-caption", "velmora-finder-red"});
+  errorCaption_ = makePlainLabel("", {"velmora-finder-caption", "velmora-finder-red"});
   errorCaption_->set_xalign(0);
   errorCaption_->set_wrap(true);
   errorCaption_->set_visible(false);
@@ -157,7 +137,7 @@ void SnifferBlockListView::buildSearchArea() {
   row->set_margin_start(inset);
   row->set_margin_end(inset);
   row->set_margin_bottom(8);
-  row->append(*symbol("system-search-symbolic", symbolSize, {"velmora-finder-secondary"}));
+  row->append(*makeSymbol("system-search-symbolic", symbolSize, {"velmora-finder-secondary"}));
   searchField_ = Gtk::make_managed<Gtk::Entry>();
   searchField_->set_has_frame(false);
   searchField_->set_hexpand(true);
@@ -168,10 +148,7 @@ void SnifferBlockListView::buildSearchArea() {
     showFiltered();
   }));
   row->append(*searchField_);
-  searchClearButton_ = Gtk::make_managed<Gtk::Button>();
-  searchClearButton_->add_css_class("flat");
-  searchClearButton_->add_css_class("velmora-finder-icon-button");
-  searchClearButton_->set_child(*symbol("edit-clear-symbolic", symbolSize, {"velmora-finder-secondary"}));
+  searchClearButton_ = makeSymbolButton("edit-clear-symbolic", symbolSize, {"velmora-finder-secondary"});
   setAccessibleName(*searchClearButton_, "Clear search");
   searchClearButton_->set_visible(false);
   connections_.emplace_back(searchClearButton_->signal_clicked().connect([this] { searchField_->set_text(""); }));
@@ -187,10 +164,10 @@ void SnifferBlockListView::buildContent() {
 
   auto* empty = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
   empty->set_valign(Gtk::Align::CENTER);
-  empty->append(*symbol("security-high-symbolic", emptySymbolSize, {"velmora-finder-secondary"}));
-  emptyTitle_ = plainLabel("");
+  empty->append(*makeSymbol("security-high-symbolic", emptySymbolSize, {"velmora-finder-secondary"}));
+  emptyTitle_ = makePlainLabel("");
   empty->append(*emptyTitle_);
-  emptyDetail_ = plainLabel(emptyDetail, {"velmora-finder-caption", "velmora-finder-secondary"});
+  emptyDetail_ = makePlainLabel(emptyDetail, {"velmora-finder-caption", "velmora-finder-secondary"});
   emptyDetail_->set_wrap(true);
   emptyDetail_->set_justify(Gtk::Justification::CENTER);
   emptyDetail_->set_margin_start(24);
@@ -231,7 +208,7 @@ void SnifferBlockListView::buildFooter() {
   clearAllButton_->add_css_class("velmora-finder-red");
   connections_.emplace_back(clearAllButton_->signal_clicked().connect([this] { confirmClearAll(); }));
   row->append(*clearAllButton_);
-  auto* saved = plainLabel("Saved automatically", {"velmora-finder-caption2", "velmora-finder-secondary"});
+  auto* saved = makePlainLabel("Saved automatically", {"velmora-finder-caption2", "velmora-finder-secondary"});
   saved->set_hexpand(true);
   saved->set_xalign(1);
   row->append(*saved);
@@ -286,8 +263,11 @@ void SnifferBlockListView::showFiltered() {
   }
   const bool searched = !domains.empty();
   emptyTitle_->set_text(searched ? noMatchText : emptyTitle);
-  emptyTitle_->remove_css_class(searched ? "velmora-finder-headline" : "velmora-finder-secondary");
-  emptyTitle_->add_css_class(searched ? "velmora-finder-secondary" : "velmora-finder-headline");
+  if (searched) {
+    swapStyleClass(*emptyTitle_, "velmora-finder-headline", "velmora-finder-secondary");
+  } else {
+    swapStyleClass(*emptyTitle_, "velmora-finder-secondary", "velmora-finder-headline");
+  }
   emptyDetail_->set_visible(!searched);
   content_->set_visible_child("empty");
 }

@@ -1,0 +1,32 @@
+#include "V3E8Vadazoz/ui/SnifferWidgets.h"
+
+Gtk::Label* makePlainLabel(const std::string& text, std::initializer_list<const char*> styleClasses) {
+  auto* label = Gtk::make_managed<Gtk::Label>();
+  label->set_use_markup(false);
+  label->set_use_underline(false);
+  label->set_text(text);
+  for (const char* name : styleClasses) label->add_css_class(name);
+  return label;
+}
+
+Gtk::Image* makeSymbol(const char* iconName, int size, std::initializer_list<const char*> styleClasses) {
+  auto* image = Gtk::make_managed<Gtk::Image>();
+  image->set_from_icon_name(iconName);
+  image->set_pixel_size(size);
+  for (const char* name : styleClasses) image->add_css_class(name);
+  return image;
+}
+
+Gtk::Button* makeSymbolButton(const char* iconName, int size, std::initializer_list<const char*> styleClasses) {
+  auto* button = Gtk::make_managed<Gtk::Button>();
+  button->add_css_class("flat");
+  button->add_css_class("velmora-finder-icon-button");
+  button->set_valign(Gtk::Align::CENTER);
+  button->set_child(*makeSymbol(iconName, size, styleClasses));
+  return button;
+}
+
+void swapStyleClass(Gtk::Widget& widget, const char* from, const char* to) {
+  widget.remove_css_class(from);
+  widget.add_css_class(to);
+}
