@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "V3E8Vadazoz/engine/SnifferAdBlocker.h"
+#include "V3E8Vadazoz/engine/SnifferManager.h"
 #include "V3E8Vadazoz/engine/SnifferProxyManager.h"
 #include "V3E8Vadazoz/engine/SnifferSavedWebsiteStore.h"
 #include "platform/UserDefaults.h"
@@ -21,6 +22,18 @@ public:
     completion(std::make_shared<ContentRuleList>());
   }
   int compiles = 0;
+};
+
+// A tab's visits go to the store's history.
+class StoreVisits final : public SnifferVisitRecorder {
+public:
+  explicit StoreVisits(SnifferSavedWebsiteStore& store) : store_(store) {}
+  void recordVisit(const std::string& urlString, const std::optional<std::string>& title) override {
+    store_.recordVisit(urlString, title);
+  }
+
+private:
+  SnifferSavedWebsiteStore& store_;
 };
 
 // The finder's shared models with settings of their own, on a manual clock.
@@ -45,4 +58,8 @@ struct FinderModels {
   std::unique_ptr<SnifferProxyManager> proxyManager;
   SerialQueue writes{scheduler};
   SnifferSavedWebsiteStore websites{defaults, writes, scheduler};
+  StoreVisits visits{websites};
+  // Two tabs' browser state.
+  SnifferManager firstTab{{scheduler, visits}};
+  SnifferManager secondTab{{scheduler, visits}};
 };
