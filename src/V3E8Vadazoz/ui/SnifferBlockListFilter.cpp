@@ -13,12 +13,7 @@ std::vector<std::size_t> SnifferBlockListFilter::matches(std::string_view search
   const std::string_view trimmed = Text::trimmedWhitespaceAndNewlines(search);
   const std::string needle = trimmed.empty() ? std::string() : folding_.key(trimmed);
   for (std::size_t index = 0; index < keys_.size(); ++index) {
-    const std::string& key = keys_[index];
-    bool found = needle.empty();
-    for (auto at = key.find(needle); !found && at != std::string::npos; at = key.find(needle, at + 1)) {
-      found = !LocalizedSearchFolding::endsInsideCharacter(key, at + needle.size());
-    }
-    if (found) positions.push_back(index);
+    if (LocalizedSearchFolding::containsKey(keys_[index], needle)) positions.push_back(index);
   }
   return positions;
 }

@@ -132,28 +132,12 @@ void SnifferBlockListView::buildAddArea() {
 
 void SnifferBlockListView::buildSearchArea() {
   searchArea_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
-  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
-  row->add_css_class("velmora-finder-search");
-  row->set_margin_start(inset);
-  row->set_margin_end(inset);
-  row->set_margin_bottom(8);
-  row->append(*makeSymbol("system-search-symbolic", symbolSize, {"velmora-finder-secondary"}));
-  searchField_ = Gtk::make_managed<Gtk::Entry>();
-  searchField_->set_has_frame(false);
-  searchField_->set_hexpand(true);
-  setPlaceholderAndName(*searchField_, "Search blocked domains...");
-  connections_.emplace_back(searchField_->signal_changed().connect([this] {
-    searchText_ = searchField_->get_text().raw();
-    searchClearButton_->set_visible(!searchText_.empty());
-    showFiltered();
-  }));
-  row->append(*searchField_);
-  searchClearButton_ = makeSymbolButton("edit-clear-symbolic", symbolSize, {"velmora-finder-secondary"});
-  setAccessibleName(*searchClearButton_, "Clear search");
-  searchClearButton_->set_visible(false);
-  connections_.emplace_back(searchClearButton_->signal_clicked().connect([this] { searchField_->set_text(""); }));
-  row->append(*searchClearButton_);
-  searchArea_->append(*row);
+  searchRow_ = Gtk::make_managed<SnifferSearchRow>("Search blocked domains...", symbolSize,
+                                                   [this](const std::string& text) {
+                                                     searchText_ = text;
+                                                     showFiltered();
+                                                   });
+  searchArea_->append(*searchRow_);
   searchArea_->append(*Gtk::make_managed<Gtk::Separator>());
   append(*searchArea_);
 }
@@ -167,11 +151,7 @@ void SnifferBlockListView::buildContent() {
   empty->append(*makeSymbol("security-high-symbolic", emptySymbolSize, {"velmora-finder-secondary"}));
   emptyTitle_ = makePlainLabel("");
   empty->append(*emptyTitle_);
-  emptyDetail_ = makePlainLabel(emptyDetail, {"velmora-finder-caption", "velmora-finder-secondary"});
-  emptyDetail_->set_wrap(true);
-  emptyDetail_->set_justify(Gtk::Justification::CENTER);
-  emptyDetail_->set_margin_start(24);
-  emptyDetail_->set_margin_end(24);
+  emptyDetail_ = makeEmptyDetail(emptyDetail, "velmora-finder-caption");
   empty->append(*emptyDetail_);
   content_->add(*empty, "empty");
 
@@ -184,23 +164,12 @@ void SnifferBlockListView::buildContent() {
     auto domain = std::dynamic_pointer_cast<Gtk::StringObject>(item->get_item());
     if (auto* row = dynamic_cast<DomainRow*>(item->get_child()); row && domain) row->show(domain->get_string());
   });
-  auto* list = Gtk::make_managed<Gtk::ListView>(Gtk::NoSelection::create(rows_), factory);
-  list->add_css_class("velmora-finder-rows");
-  list->set_show_separators(false);
-  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-  scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-  scroller->set_child(*list);
-  content_->add(*scroller, "list");
+  content_->add(*makeScrolledList(rows_, factory), "list");
   append(*content_);
 }
 
 void SnifferBlockListView::buildFooter() {
-  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-  row->add_css_class("velmora-finder-footer");
-  row->set_margin_start(inset);
-  row->set_margin_end(inset);
-  row->set_margin_top(8);
-  row->set_margin_bottom(8);
+  auto* row = makeFooterRow(6);
   clearAllButton_ = Gtk::make_managed<Gtk::Button>("Clear All");
   clearAllButton_->set_use_underline(false);
   clearAllButton_->add_css_class("flat");

@@ -15,6 +15,7 @@
 
 #include "V3E8Vadazoz/engine/SnifferAdBlocker.h"
 #include "V3E8Vadazoz/ui/SnifferBlockListFilter.h"
+#include "V3E8Vadazoz/ui/SnifferSearchRow.h"
 #include "platform/ScopedConnection.h"
 #include "toolkit/Alert.h"
 #include "toolkit/EntryTextBinding.h"
@@ -51,8 +52,8 @@ public:
   Gtk::Button& addButton() { return *addButton_; }
   Gtk::Label& errorCaption() { return *errorCaption_; }
   Gtk::Box& searchArea() { return *searchArea_; }
-  Gtk::Entry& searchField() { return *searchField_; }
-  Gtk::Button& searchClearButton() { return *searchClearButton_; }
+  Gtk::Entry& searchField() { return searchRow_->field(); }
+  Gtk::Button& searchClearButton() { return searchRow_->clearButton(); }
   Gtk::Stack& content() { return *content_; }
   Gtk::Label& emptyTitleLabel() { return *emptyTitle_; }
   Gtk::Label& emptyDetailLabel() { return *emptyDetail_; }
@@ -82,8 +83,7 @@ private:
   Gtk::Button* addButton_ = nullptr;
   Gtk::Label* errorCaption_ = nullptr;
   Gtk::Box* searchArea_ = nullptr;
-  Gtk::Entry* searchField_ = nullptr;
-  Gtk::Button* searchClearButton_ = nullptr;
+  SnifferSearchRow* searchRow_ = nullptr;
   Gtk::Stack* content_ = nullptr;
   Gtk::Label* emptyTitle_ = nullptr;
   Gtk::Label* emptyDetail_ = nullptr;

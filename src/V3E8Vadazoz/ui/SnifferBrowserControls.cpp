@@ -10,6 +10,7 @@
 #include "V3E8Vadazoz/ui/SnifferBlockListView.h"
 #include "V3E8Vadazoz/ui/SnifferControlsStyle.h"
 #include "V3E8Vadazoz/ui/SnifferProxySettingsView.h"
+#include "V3E8Vadazoz/ui/SnifferWebListView.h"
 #include "V3E8Vadazoz/ui/SnifferWidgets.h"
 #include "toolkit/AccessibleName.h"
 
@@ -59,6 +60,8 @@ SnifferBrowserControls::SnifferBrowserControls(SnifferManager& manager, Services
   add_css_class("velmora-finder-controls");
   set_margin(margin);
   alert_.setModalGuard(&services_.modalGuard);
+  webListFiles_ = std::make_unique<SnifferWebListFiles>(services_.websites, services_.openPanel, services_.savePanel,
+                                                        alert_, *this);
   buildAddressRow();
   buildNavigationRow();
   bindServices();
@@ -127,6 +130,19 @@ void SnifferBrowserControls::buildAddressRow() {
   webListButton_->set_child(*webListContent);
   webListButton_->set_tooltip_text("Show Saved Websites & Visited History");
   nameByLabel(*webListButton_, *webListTitle);
+  // A site chosen there closes the popover first, then opens.
+  webList_ = std::make_unique<SnifferPopover>(*webListButton_, services_.modalGuard, services_.scheduler, [this] {
+    return std::make_unique<SnifferWebListView>(
+        manager_->address.get(), manager_->pageTitle.get(), services_.websites, *webListFiles_,
+        [this](const Url& url) {
+          webList_->close();
+          manager_->navigate(url);
+        },
+        [this](const Url& url) {
+          webList_->close();
+          if (onOpenInNewTab_) onOpenInNewTab_(url);
+        });
+  });
   row->append(*webListButton_);
   append(*row);
 }

@@ -21,6 +21,7 @@
 #include "V3E8Vadazoz/engine/SnifferProxyManager.h"
 #include "V3E8Vadazoz/engine/SnifferSavedWebsiteStore.h"
 #include "V3E8Vadazoz/ui/SnifferPopover.h"
+#include "V3E8Vadazoz/ui/SnifferWebListFiles.h"
 #include "platform/Lifetime.h"
 #include "platform/Scheduler.h"
 #include "platform/ScopedConnection.h"
@@ -51,6 +52,10 @@ public:
     SnifferSavedWebsiteStore& websites;
     SnifferAdBlocker& adBlocker;
     SnifferProxyManager& proxy;
+    // The web list's import and export panels, which raise the finder's
+    // modal guard while they show.
+    FileChooser& openPanel;
+    SaveFileChooser& savePanel;
     // Raised by the toolbar's popovers and alerts.
     ModalGuard& modalGuard;
     Scheduler& scheduler = Scheduler::main();
@@ -106,6 +111,7 @@ public:
   Gtk::Image& adBlockerSymbol() { return *adBlockerSymbol_; }
   Gtk::Label& adBlockerLabel() { return *adBlockerLabel_; }
   const PlainTooltip& adBlockerTooltip() const { return *adBlockerTooltip_; }
+  SnifferPopover& webListPopover() { return *webList_; }
   SnifferPopover& proxySettingsPopover() { return *proxySettings_; }
   SnifferPopover& blockListPopover() { return *blockList_; }
 
@@ -128,6 +134,7 @@ private:
   Services services_;
   OpenInNewTab onOpenInNewTab_;
   Alert alert_;
+  std::unique_ptr<SnifferWebListFiles> webListFiles_;
   Gtk::Entry* addressField_ = nullptr;
   std::unique_ptr<EntryTextBinding> address_;
   Gtk::Button* clearButton_ = nullptr;
@@ -151,6 +158,7 @@ private:
   Gtk::Image* adBlockerSymbol_ = nullptr;
   Gtk::Label* adBlockerLabel_ = nullptr;
   std::unique_ptr<PlainTooltip> adBlockerTooltip_;
+  std::unique_ptr<SnifferPopover> webList_;
   std::unique_ptr<SnifferPopover> proxySettings_;
   std::unique_ptr<SnifferPopover> blockList_;
   // The star is enlarged; each click's reset is its own job.

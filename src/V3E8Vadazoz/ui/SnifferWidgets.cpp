@@ -1,11 +1,24 @@
 #include "V3E8Vadazoz/ui/SnifferWidgets.h"
 
+#include <gtkmm/box.h>
+#include <gtkmm/listview.h>
+#include <gtkmm/noselection.h>
+
 Gtk::Label* makePlainLabel(const std::string& text, std::initializer_list<const char*> styleClasses) {
   auto* label = Gtk::make_managed<Gtk::Label>();
   label->set_use_markup(false);
   label->set_use_underline(false);
   label->set_text(text);
   for (const char* name : styleClasses) label->add_css_class(name);
+  return label;
+}
+
+Gtk::Label* makeEmptyDetail(const std::string& text, const char* fontClass) {
+  auto* label = makePlainLabel(text, {fontClass, "velmora-finder-secondary"});
+  label->set_wrap(true);
+  label->set_justify(Gtk::Justification::CENTER);
+  label->set_margin_start(24);
+  label->set_margin_end(24);
   return label;
 }
 
@@ -29,4 +42,25 @@ Gtk::Button* makeSymbolButton(const char* iconName, int size, std::initializer_l
 void swapStyleClass(Gtk::Widget& widget, const char* from, const char* to) {
   widget.remove_css_class(from);
   widget.add_css_class(to);
+}
+
+Gtk::ScrolledWindow* makeScrolledList(const Glib::RefPtr<Gtk::StringList>& rows,
+                                      const Glib::RefPtr<Gtk::ListItemFactory>& factory) {
+  auto* list = Gtk::make_managed<Gtk::ListView>(Gtk::NoSelection::create(rows), factory);
+  list->add_css_class("velmora-finder-rows");
+  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+  scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+  scroller->set_child(*list);
+  return scroller;
+}
+
+Gtk::Box* makeFooterRow(int spacing) {
+  constexpr int inset = 14;
+  auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, spacing);
+  row->add_css_class("velmora-finder-footer");
+  row->set_margin_start(inset);
+  row->set_margin_end(inset);
+  row->set_margin_top(8);
+  row->set_margin_bottom(8);
+  return row;
 }

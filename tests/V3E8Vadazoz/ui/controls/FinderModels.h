@@ -11,6 +11,8 @@
 #include "V3E8Vadazoz/engine/SnifferSavedWebsiteStore.h"
 #include "platform/UserDefaults.h"
 #include "support/ManualScheduler.h"
+#include "support/ScriptedFileChooser.h"
+#include "support/ScriptedSaveFileChooser.h"
 #include "support/ScriptedProxyServices.h"
 #include "support/TemporaryDirectory.h"
 
@@ -59,6 +61,8 @@ struct FinderModels {
   SerialQueue writes{scheduler};
   SnifferSavedWebsiteStore websites{defaults, writes, scheduler};
   StoreVisits visits{websites};
+  ScriptedFileChooser openPanel{scheduler};
+  ScriptedSaveFileChooser savePanel{scheduler};
   // Two tabs' browser state.
   SnifferManager firstTab{{scheduler, visits}};
   SnifferManager secondTab{{scheduler, visits}};

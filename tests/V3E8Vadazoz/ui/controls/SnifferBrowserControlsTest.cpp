@@ -9,6 +9,7 @@
 #include "V3E8Vadazoz/ui/SnifferBlockListView.h"
 #include "V3E8Vadazoz/ui/SnifferBrowserControls.h"
 #include "V3E8Vadazoz/ui/SnifferProxySettingsView.h"
+#include "V3E8Vadazoz/ui/SnifferWebListView.h"
 #include "WidgetInput.h"
 #include "support/MainLoop.h"
 #include "support/gtk/GtkTestEnvironment.h"
@@ -55,7 +56,8 @@ protected:
   ModalGuard guard;
   Texts openedInNewTab;
   SnifferBrowserControls controls{models.firstTab,
-                                  {models.websites, models.adBlocker, models.proxy(), guard, models.scheduler},
+                                  {models.websites, models.adBlocker, models.proxy(), models.openPanel,
+                                   models.savePanel, guard, models.scheduler},
                                   [this](const Url& url) { openedInNewTab.push_back(url.absoluteString()); }};
   Gtk::Window window;
 };
@@ -218,6 +220,37 @@ TEST_F(SnifferBrowserControlsTest, PopoversRaiseTheGuardStartAfreshAndAssignNoth
   blockList.close();
   models.scheduler.runPending();
   drainMainLoop();
+}
+
+TEST_F(SnifferBrowserControlsTest, WebListClosesBeforeItOpensASiteHereOrInANewTab) {
+  window.present();
+  models.websites.save("https://one.example/a", std::string("One"), true);
+  models.websites.save("https://two.example/b", std::nullopt, false);
+  models.firstTab.address.set("typed.example");
+  models.firstTab.pageTitle.set("Typed");
+
+  auto& webList = controls.webListPopover();
+  webList.open();
+  auto* view = webList.content<SnifferWebListView>();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(guard.openModals(), 1);
+  EXPECT_EQ(view->saveBoxTitle().get_text(), "Typed");
+  ASSERT_EQ(view->shownWebsites().size(), 2u);
+  view->select(view->shownWebsites()[1]);
+  EXPECT_FALSE(webList.isShown());
+  EXPECT_FALSE(guard.isRaised());
+  EXPECT_EQ(models.firstTab.address.get(), "https://one.example/a");
+  models.scheduler.runPending();
+  EXPECT_EQ(webList.content<SnifferWebListView>(), nullptr);
+
+  webList.open();
+  view = webList.content<SnifferWebListView>();
+  ASSERT_NE(view, nullptr);
+  view->openInNewTab(view->shownWebsites()[0]);
+  EXPECT_FALSE(webList.isShown());
+  EXPECT_EQ(openedInNewTab, Texts{"https://two.example/b"});
+  EXPECT_EQ(models.firstTab.address.get(), "https://one.example/a") << "the current tab stays";
+  models.scheduler.runPending();
 }
 
 TEST_F(SnifferBrowserControlsTest, AnotherTabsManagerTakesEveryBinding) {
