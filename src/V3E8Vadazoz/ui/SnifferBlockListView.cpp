@@ -1,60 +1,21 @@
 #include "V3E8Vadazoz/ui/SnifferBlockListView.h"
 
-#include <functional>
 #include <utility>
 
 #include <gtkmm/image.h>
-#include <gtkmm/listitem.h>
-#include <gtkmm/noselection.h>
-#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
-#include <gtkmm/signallistitemfactory.h>
-#include <gtkmm/stringobject.h>
 
 #include "V3E8Vadazoz/ui/SnifferControlsStyle.h"
+#include "V3E8Vadazoz/ui/SnifferDomainRow.h"
 #include "V3E8Vadazoz/ui/SnifferWidgets.h"
 #include "platform/Text.h"
 #include "toolkit/AccessibleName.h"
-#include "toolkit/PlainTooltip.h"
 
 namespace {
 
 constexpr int inset = 14;
 constexpr int symbolSize = 11;
 constexpr int emptySymbolSize = 32;
-
-// One domain of the list: globe, the domain, its delete button.
-class DomainRow final : public Gtk::Box {
-public:
-  explicit DomainRow(std::function<void(const std::string&)> remove)
-      : Gtk::Box(Gtk::Orientation::HORIZONTAL, 6), remove_(std::move(remove)) {
-    append(*makeSymbol("velmora-globe-symbolic", symbolSize, {"velmora-finder-secondary"}));
-    label_ = makePlainLabel("", {"velmora-finder-monospace"});
-    label_->set_xalign(0);
-    label_->set_wrap(true);
-    label_->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-    label_->set_hexpand(true);
-    append(*label_);
-    auto* trash = makeSymbolButton("user-trash-symbolic", symbolSize, {"velmora-finder-red"});
-    trash->set_opacity(0.8);
-    tooltip_ = std::make_unique<PlainTooltip>(*trash, PlainTooltip::Naming::namesWidget);
-    clicked_ = trash->signal_clicked().connect([this] { remove_(domain_); });
-    append(*trash);
-  }
-
-  void show(std::string domain) {
-    domain_ = std::move(domain);
-    label_->set_text(domain_);
-    tooltip_->set(SnifferBlockListView::deleteTooltip(domain_));
-  }
-
-private:
-  std::function<void(const std::string&)> remove_;
-  std::string domain_;
-  Gtk::Label* label_ = nullptr;
-  std::unique_ptr<PlainTooltip> tooltip_;
-  ScopedConnection clicked_;
-};
 
 }  // namespace
 
@@ -77,9 +38,6 @@ SnifferBlockListView::SnifferBlockListView(SnifferAdBlocker& adBlocker, Alert& a
 
 std::string SnifferBlockListView::countText(std::size_t count) { return std::to_string(count) + " Domains"; }
 
-std::string SnifferBlockListView::deleteTooltip(const std::string& domain) {
-  return "Permanently delete " + domain + " from Block List";
-}
 
 void SnifferBlockListView::buildHeader() {
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
@@ -155,16 +113,14 @@ void SnifferBlockListView::buildContent() {
   empty->append(*emptyDetail_);
   content_->add(*empty, "empty");
 
-  rows_ = Gtk::StringList::create({});
-  auto factory = Gtk::SignalListItemFactory::create();
-  factory->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
-    item->set_child(*Gtk::make_managed<DomainRow>([this](const std::string& domain) { deleteDomain(domain); }));
-  });
-  factory->signal_bind().connect([](const Glib::RefPtr<Gtk::ListItem>& item) {
-    auto domain = std::dynamic_pointer_cast<Gtk::StringObject>(item->get_item());
-    if (auto* row = dynamic_cast<DomainRow*>(item->get_child()); row && domain) row->show(domain->get_string());
-  });
-  content_->add(*makeScrolledList(rows_, factory), "list");
+  rows_ = std::make_unique<SnifferRowList<SnifferDomainRow>>(
+      [this] {
+        return Gtk::make_managed<SnifferDomainRow>([this](const std::string& domain) { deleteDomain(domain); });
+      },
+      [this](SnifferDomainRow& row, unsigned position) {
+        row.show(adBlocker_.blockedDomains.get()[shown_[position]]);
+      });
+  content_->add(rows_->scroller(), "list");
   append(*content_);
 }
 
@@ -221,12 +177,9 @@ void SnifferBlockListView::domainsChanged() {
 
 void SnifferBlockListView::showFiltered() {
   const auto& domains = adBlocker_.blockedDomains.get();
-  const auto positions = filter_.matches(searchText_);
-  std::vector<Glib::ustring> shown;
-  shown.reserve(positions.size());
-  for (auto position : positions) shown.emplace_back(domains[position]);
-  rows_->splice(0, rows_->get_n_items(), shown);
-  if (!positions.empty()) {
+  shown_ = filter_.matches(searchText_);
+  rows_->showCount(static_cast<unsigned>(shown_.size()));
+  if (!shown_.empty()) {
     content_->set_visible_child("list");
     return;
   }
@@ -243,6 +196,6 @@ void SnifferBlockListView::showFiltered() {
 
 std::vector<std::string> SnifferBlockListView::shownDomains() const {
   std::vector<std::string> shown;
-  for (guint index = 0; index < rows_->get_n_items(); ++index) shown.push_back(rows_->get_string(index).raw());
+  for (auto position : shown_) shown.push_back(adBlocker_.blockedDomains.get()[position]);
   return shown;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,10 +12,11 @@
 #include <gtkmm/label.h>
 #include <gtkmm/listview.h>
 #include <gtkmm/stack.h>
-#include <gtkmm/stringlist.h>
 
 #include "V3E8Vadazoz/engine/SnifferAdBlocker.h"
 #include "V3E8Vadazoz/ui/SnifferBlockListFilter.h"
+#include "V3E8Vadazoz/ui/SnifferDomainRow.h"
+#include "V3E8Vadazoz/ui/SnifferRowList.h"
 #include "V3E8Vadazoz/ui/SnifferSearchRow.h"
 #include "platform/ScopedConnection.h"
 #include "toolkit/Alert.h"
@@ -44,8 +46,6 @@ public:
 
   // "N Domains", never singular.
   static std::string countText(std::size_t count);
-  // The delete button's tooltip for `domain`.
-  static std::string deleteTooltip(const std::string& domain);
 
   Gtk::Label& countBadge() { return *countBadge_; }
   Gtk::Entry& addField() { return *addField_; }
@@ -88,6 +88,8 @@ private:
   Gtk::Label* emptyTitle_ = nullptr;
   Gtk::Label* emptyDetail_ = nullptr;
   Gtk::Button* clearAllButton_ = nullptr;
-  Glib::RefPtr<Gtk::StringList> rows_;
+  // Positions in the domains of the ones shown.
+  std::vector<std::size_t> shown_;
+  std::unique_ptr<SnifferRowList<SnifferDomainRow>> rows_;
   std::vector<ScopedConnection> connections_;
 };

@@ -3,12 +3,7 @@
 #include <utility>
 
 #include <gdkmm/clipboard.h>
-#include <gtkmm/listitem.h>
-#include <gtkmm/listview.h>
-#include <gtkmm/noselection.h>
-#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/separator.h>
-#include <gtkmm/signallistitemfactory.h>
 
 #include "V3E8Vadazoz/ui/SnifferBrowserControls.h"
 #include "V3E8Vadazoz/ui/SnifferControlsStyle.h"
@@ -175,31 +170,25 @@ void SnifferWebListView::buildContent() {
   empty->append(*emptyDetail_);
   content_->add(*empty, "empty");
 
-  rows_ = Gtk::StringList::create({});
-  auto factory = Gtk::SignalListItemFactory::create();
-  factory->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
-    auto* row = Gtk::make_managed<SnifferWebListRow>(SnifferWebListRow::Actions{
-        [this](const SnifferSavedWebsite& site) { select(site); },
-        [this](const SnifferSavedWebsite& site) { openInNewTab(site); },
-        [this](const SnifferSavedWebsite& site) { toggleFavorite(site); },
-        [this](const SnifferSavedWebsite& site) { copyAddress(site); },
-        [this](const SnifferSavedWebsite& site) { remove(site); }});
-    row->set_margin_start(10);
-    row->set_margin_end(10);
-    row->set_margin_top(4);
-    row->set_margin_bottom(4);
-    item->set_child(*row);
-  });
-  // The model holds the shown entries' ids; a row shows the entry at its
-  // position.
-  factory->signal_bind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
-    const auto position = item->get_position();
-    auto* row = dynamic_cast<SnifferWebListRow*>(item->get_child());
-    if (!row || position >= shown_.size()) return;
-    const auto& site = shown_[position];
-    row->show(site, relativeTime_.text(site.savedAt, SnifferSavedWebsiteStore::systemNow()));
-  });
-  content_->add(*makeScrolledList(rows_, factory), "list");
+  rows_ = std::make_unique<SnifferRowList<SnifferWebListRow>>(
+      [this] {
+        auto* row = Gtk::make_managed<SnifferWebListRow>(SnifferWebListRow::Actions{
+            [this](const SnifferSavedWebsite& site) { select(site); },
+            [this](const SnifferSavedWebsite& site) { openInNewTab(site); },
+            [this](const SnifferSavedWebsite& site) { toggleFavorite(site); },
+            [this](const SnifferSavedWebsite& site) { copyAddress(site); },
+            [this](const SnifferSavedWebsite& site) { remove(site); }});
+        row->set_margin_start(10);
+        row->set_margin_end(10);
+        row->set_margin_top(4);
+        row->set_margin_bottom(4);
+        return row;
+      },
+      [this](SnifferWebListRow& row, unsigned position) {
+        const auto& site = shownWebsite(position);
+        row.show(site, relativeTime_.text(site.savedAt, SnifferSavedWebsiteStore::systemNow()));
+      });
+  content_->add(rows_->scroller(), "list");
   append(*content_);
 }
 
@@ -263,16 +252,9 @@ void SnifferWebListView::selectSegment(Segment segment) {
 void SnifferWebListView::showWebsites() {
   const auto& websites = websites_.websites.get();
   filter_.setWebsites(websites);
-  const auto positions = filter_.matches(segment_, searchRow_->field().get_text().raw());
-  shown_.clear();
-  shown_.reserve(positions.size());
-  std::vector<Glib::ustring> ids;
-  ids.reserve(positions.size());
-  for (auto position : positions) {
-    shown_.push_back(websites[position]);
-    ids.emplace_back(websites[position].id.string());
-  }
-  rows_->splice(0, rows_->get_n_items(), ids);
+  shownList_ = websites;
+  shown_ = filter_.matches(segment_, searchRow_->field().get_text().raw());
+  rows_->showCount(static_cast<unsigned>(shown_.size()));
 
   const EmptyState empty = emptyState(segment_);
   emptySymbol_->set_from_icon_name(empty.iconName);
@@ -315,3 +297,10 @@ void SnifferWebListView::openInNewTab(const SnifferSavedWebsite& site) {
 }
 
 void SnifferWebListView::copyAddress(const SnifferSavedWebsite& site) { get_clipboard()->set_text(site.urlString); }
+
+std::vector<SnifferSavedWebsite> SnifferWebListView::shownWebsites() const {
+  std::vector<SnifferSavedWebsite> shown;
+  shown.reserve(shown_.size());
+  for (auto position : shown_) shown.push_back(shownList_[position]);
+  return shown;
+}

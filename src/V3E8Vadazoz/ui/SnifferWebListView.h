@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,13 +12,14 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stack.h>
-#include <gtkmm/stringlist.h>
 #include <gtkmm/togglebutton.h>
 
 #include "V3E8Vadazoz/engine/SnifferRelativeTime.h"
 #include "V3E8Vadazoz/engine/SnifferSavedWebsiteStore.h"
 #include "V3E8Vadazoz/engine/SnifferWebListFilter.h"
+#include "V3E8Vadazoz/ui/SnifferRowList.h"
 #include "V3E8Vadazoz/ui/SnifferSearchRow.h"
+#include "V3E8Vadazoz/ui/SnifferWebListRow.h"
 #include "V3E8Vadazoz/ui/SnifferWebListFiles.h"
 #include "platform/ScopedConnection.h"
 #include "platform/Url.h"
@@ -73,7 +75,9 @@ public:
   Gtk::Button& cancelClearButton() { return *cancelClearButton_; }
 
   // The entries shown, in order.
-  const std::vector<SnifferSavedWebsite>& shownWebsites() const { return shown_; }
+  std::vector<SnifferSavedWebsite> shownWebsites() const;
+  std::size_t shownCount() const { return shown_.size(); }
+  const SnifferSavedWebsite& shownWebsite(std::size_t index) const { return shownList_[shown_.at(index)]; }
   // What a row's click and buttons do with the entry they show.
   void select(const SnifferSavedWebsite& site);
   void openInNewTab(const SnifferSavedWebsite& site);
@@ -105,7 +109,9 @@ private:
   bool selectingSegment_ = false;
   SnifferWebListFilter filter_;
   SnifferRelativeTime relativeTime_;
-  std::vector<SnifferSavedWebsite> shown_;
+  // The list the shown entries are positions of.
+  ImmutableList<SnifferSavedWebsite> shownList_;
+  std::vector<std::size_t> shown_;
   std::vector<Gtk::ToggleButton*> segmentButtons_;
   SnifferSearchRow* searchRow_ = nullptr;
   Gtk::Box* saveBox_ = nullptr;
@@ -115,7 +121,7 @@ private:
   Gtk::Image* emptySymbol_ = nullptr;
   Gtk::Label* emptyTitle_ = nullptr;
   Gtk::Label* emptyDetail_ = nullptr;
-  Glib::RefPtr<Gtk::StringList> rows_;
+  std::unique_ptr<SnifferRowList<SnifferWebListRow>> rows_;
   Gtk::Label* count_ = nullptr;
   Gtk::Button* importButton_ = nullptr;
   Gtk::Button* exportButton_ = nullptr;

@@ -1,8 +1,6 @@
 #include "V3E8Vadazoz/ui/SnifferWidgets.h"
 
 #include <gtkmm/box.h>
-#include <gtkmm/listview.h>
-#include <gtkmm/noselection.h>
 
 Gtk::Label* makePlainLabel(const std::string& text, std::initializer_list<const char*> styleClasses) {
   auto* label = Gtk::make_managed<Gtk::Label>();
@@ -42,16 +40,6 @@ Gtk::Button* makeSymbolButton(const char* iconName, int size, std::initializer_l
 void swapStyleClass(Gtk::Widget& widget, const char* from, const char* to) {
   widget.remove_css_class(from);
   widget.add_css_class(to);
-}
-
-Gtk::ScrolledWindow* makeScrolledList(const Glib::RefPtr<Gtk::StringList>& rows,
-                                      const Glib::RefPtr<Gtk::ListItemFactory>& factory) {
-  auto* list = Gtk::make_managed<Gtk::ListView>(Gtk::NoSelection::create(rows), factory);
-  list->add_css_class("velmora-finder-rows");
-  auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
-  scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-  scroller->set_child(*list);
-  return scroller;
 }
 
 Gtk::Box* makeFooterRow(int spacing) {

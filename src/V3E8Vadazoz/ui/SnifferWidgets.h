@@ -7,9 +7,6 @@
 #include <gtkmm/button.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
-#include <gtkmm/listitemfactory.h>
-#include <gtkmm/scrolledwindow.h>
-#include <gtkmm/stringlist.h>
 
 // Small pieces the finder's toolbar and popovers are made of; each is a
 // managed widget. Main thread only.
@@ -25,10 +22,6 @@ Gtk::Image* makeSymbol(const char* iconName, int size, std::initializer_list<con
 
 // A frameless button showing only a symbol.
 Gtk::Button* makeSymbolButton(const char* iconName, int size, std::initializer_list<const char*> styleClasses = {});
-
-// A list of `rows`, one made by `factory` for each, scrolling vertically.
-Gtk::ScrolledWindow* makeScrolledList(const Glib::RefPtr<Gtk::StringList>& rows,
-                                      const Glib::RefPtr<Gtk::ListItemFactory>& factory);
 
 // A popover's footer row, on the window's background.
 Gtk::Box* makeFooterRow(int spacing);

@@ -8,6 +8,7 @@
 #include "FinderModels.h"
 #include "V3E8Vadazoz/ui/SnifferBlockListFilter.h"
 #include "V3E8Vadazoz/ui/SnifferBlockListView.h"
+#include "V3E8Vadazoz/ui/SnifferDomainRow.h"
 #include "support/MainLoop.h"
 #include "support/gtk/GtkTestEnvironment.h"
 #include "WidgetInput.h"
@@ -166,7 +167,7 @@ TEST_F(SnifferBlockListViewTest, ClearAllAsksUnderTheModalGuardAndOnlyClearAllEm
 TEST(SnifferBlockListTextsTest, CountIsNeverSingularAndTheDeleteTooltipNamesTheDomain) {
   EXPECT_EQ(SnifferBlockListView::countText(1), "1 Domains");
   EXPECT_EQ(SnifferBlockListView::countText(0), "0 Domains");
-  EXPECT_EQ(SnifferBlockListView::deleteTooltip("ads.example"), "Permanently delete ads.example from Block List");
+  EXPECT_EQ(SnifferDomainRow::deleteTooltip("ads.example"), "Permanently delete ads.example from Block List");
 }
 
 }  // namespace
