@@ -4,7 +4,8 @@
 // Prints, for each list, the time from making the popover's view to the
 // after-paint of the first frame that shows it, and from a change of the
 // search text to the after-paint of the frame that shows the rows it
-// leaves, median and 95th percentile over 100 changes.
+// leaves, median and 95th percentile over 100 changes; and, first, how
+// long folding each list's texts for the search takes.
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +21,7 @@
 #include "V3E8Vadazoz/engine/ContentRuleListCompiler.h"
 #include "V3E8Vadazoz/engine/SnifferAdBlocker.h"
 #include "V3E8Vadazoz/engine/SnifferSavedWebsiteStore.h"
+#include "V3E8Vadazoz/ui/SnifferBlockListFilter.h"
 #include "V3E8Vadazoz/ui/SnifferBlockListView.h"
 #include "V3E8Vadazoz/ui/SnifferWebListFiles.h"
 #include "V3E8Vadazoz/ui/SnifferWebListView.h"
@@ -134,6 +136,18 @@ int main() {
   SnifferWebListFiles files(store, openPanel, savePanel, alert, window);
   runMainLoopUntil([&] { return window.get_mapped(); });
 
+  {
+    const auto start = Clock::now();
+    SnifferWebListFilter webFilter;
+    webFilter.setWebsites(store.websites.get());
+    const auto middle = Clock::now();
+    SnifferBlockListFilter blockFilter;
+    blockFilter.setDomains(adBlocker.blockedDomains.get());
+    const auto end = Clock::now();
+    std::printf("fold: web list %.1f ms, block list %.1f ms\n",
+                std::chrono::duration<double, std::milli>(middle - start).count(),
+                std::chrono::duration<double, std::milli>(end - middle).count());
+  }
   measure<SnifferBlockListView>("block list", window,
                                 [&] { return std::make_unique<SnifferBlockListView>(adBlocker, alert); });
   measure<SnifferWebListView>("web list", window, [&] {
