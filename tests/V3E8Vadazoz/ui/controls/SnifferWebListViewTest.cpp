@@ -21,6 +21,28 @@ namespace {
 using Segment = SnifferWebListView::Segment;
 using Texts = std::vector<std::string>;
 
+// What the widget's clipboard holds as text.
+std::string clipboardText(Gtk::Widget& widget) {
+  struct Read {
+    bool done = false;
+    std::string text;
+  } read;
+  GdkClipboard* clipboard = gtk_widget_get_clipboard(GTK_WIDGET(widget.gobj()));
+  gdk_clipboard_read_text_async(
+      clipboard, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        auto* answer = static_cast<Read*>(data);
+        if (char* text = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, nullptr)) {
+          answer->text = text;
+          g_free(text);
+        }
+        answer->done = true;
+      },
+      &read);
+  runMainLoopUntil([&] { return read.done; });
+  return read.text;
+}
+
 class SnifferWebListViewTest : public ::testing::Test {
 protected:
   SnifferWebListViewTest() { alert.setModalGuard(&guard); }
@@ -153,6 +175,8 @@ TEST_F(SnifferWebListViewTest, RowsOpenOnlyAddressesThatParseAndTheirButtonsAlwa
   view->openInNewTab(view->shownWebsites()[0]);
   EXPECT_EQ(selected, Texts{"https://good.example/page"});
   EXPECT_EQ(openedInNewTab, Texts{"https://good.example/page"});
+  view->copyAddress(view->shownWebsites()[1]);
+  EXPECT_EQ(clipboardText(*view), "http://[bad") << "copied as it is stored";
 
   // Starring on "History" moves the entry to "Saved"; its place in "All" stays.
   pick(Segment::history);
