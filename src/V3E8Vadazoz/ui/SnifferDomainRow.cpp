@@ -15,8 +15,11 @@ SnifferDomainRow::SnifferDomainRow(std::function<void(const std::string& domain)
   append(*makeSymbol("velmora-globe-symbolic", symbolSize, {"velmora-finder-secondary"}));
   label_ = makePlainLabel("", {"velmora-finder-monospace"});
   label_->set_xalign(0);
-  label_->set_wrap(true);
-  label_->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+  // One line, so every row has one height and a new result lays out
+  // nothing but the rows' own texts; the delete button's tooltip names the
+  // whole domain.
+  label_->set_single_line_mode(true);
+  label_->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
   label_->set_hexpand(true);
   append(*label_);
   auto* trash = makeSymbolButton("user-trash-symbolic", symbolSize, {"velmora-finder-red"});

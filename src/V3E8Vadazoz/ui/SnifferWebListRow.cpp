@@ -48,7 +48,7 @@ SnifferWebListRow::SnifferWebListRow(Actions actions)
   append(*texts);
 
   auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-  star_ = addButton(*buttons, "non-starred-symbolic", 12, "velmora-finder-secondary", "", &Actions::toggleFavorite);
+  star_ = addButton(*buttons, "non-starred-symbolic", 12, "velmora-finder-faint", "", &Actions::toggleFavorite);
   starSymbol_ = dynamic_cast<Gtk::Image*>(star_->get_child());
   starTooltip_ = tooltips_.back().get();
   addButton(*buttons, "list-add-symbolic", 12, "velmora-finder-accent", "Open in New Tab", &Actions::openInNewTab);
@@ -85,24 +85,28 @@ std::string SnifferWebListRow::visitsText(std::int64_t visitCount) {
 
 void SnifferWebListRow::show(const SnifferSavedWebsite& site, const std::string& relativeTime) {
   site_ = site;
-  const bool favorite = site.isFavorite;
-  if (favorite) {
-    swapStyleClass(*badge_, "velmora-finder-web-badge-other", "velmora-finder-web-badge-favorite");
-  } else {
-    swapStyleClass(*badge_, "velmora-finder-web-badge-favorite", "velmora-finder-web-badge-other");
-  }
-  badgeSymbol_->set_from_icon_name(favorite ? "user-bookmarks-symbolic" : "velmora-globe-symbolic");
+  showFavorite(site.isFavorite);
   title_->set_text(site.displayTitle());
   address_->set_text(site.urlString);
   time_->set_text(relativeTime);
   const std::string visits = visitsText(site.visitCount);
   visits_->set_text(visits);
   visits_->set_visible(!visits.empty());
-  starSymbol_->set_from_icon_name(favorite ? "starred-symbolic" : "non-starred-symbolic");
+}
+
+void SnifferWebListRow::showFavorite(bool favorite) {
+  // Symbols and style classes change only with the flag: setting them again
+  // would look the icons up and restyle the row at every rebind.
+  if (shownFavorite_ == favorite) return;
+  shownFavorite_ = favorite;
   if (favorite) {
+    swapStyleClass(*badge_, "velmora-finder-web-badge-other", "velmora-finder-web-badge-favorite");
     swapStyleClass(*starSymbol_, "velmora-finder-faint", "velmora-finder-yellow");
   } else {
+    swapStyleClass(*badge_, "velmora-finder-web-badge-favorite", "velmora-finder-web-badge-other");
     swapStyleClass(*starSymbol_, "velmora-finder-yellow", "velmora-finder-faint");
   }
+  badgeSymbol_->set_from_icon_name(favorite ? "user-bookmarks-symbolic" : "velmora-globe-symbolic");
+  starSymbol_->set_from_icon_name(favorite ? "starred-symbolic" : "non-starred-symbolic");
   starTooltip_->set(favorite ? "Unsave" : "Save as favorite");
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ public:
 private:
   Gtk::Button* addButton(Gtk::Box& buttons, const char* iconName, int size, const char* styleClass,
                          const char* tooltip, Action Actions::*action);
+  void showFavorite(bool favorite);
 
   Actions actions_;
   SnifferSavedWebsite site_;
@@ -60,5 +62,6 @@ private:
   Gtk::Image* starSymbol_ = nullptr;
   std::vector<std::unique_ptr<PlainTooltip>> tooltips_;
   PlainTooltip* starTooltip_ = nullptr;
+  std::optional<bool> shownFavorite_;
   std::vector<ScopedConnection> connections_;
 };
