@@ -64,3 +64,10 @@ bool LocalizedSearchFolding::endsInsideCharacter(std::string_view keys, std::siz
   const char32_t next = Text::decodeCodePoint(keys, offset);
   return (U_GET_GC_MASK(static_cast<UChar32>(next)) & U_GC_M_MASK) != 0;
 }
+
+bool LocalizedSearchFolding::containsKey(std::string_view keys, std::string_view needleKey) {
+  for (auto at = keys.find(needleKey); at != std::string_view::npos; at = keys.find(needleKey, at + 1)) {
+    if (!endsInsideCharacter(keys, at + needleKey.size())) return true;
+  }
+  return false;
+}

@@ -32,6 +32,9 @@ public:
   // Whether a match ending at byte `end` of `keys` would end inside a
   // character, because a combining mark follows there.
   static bool endsInsideCharacter(std::string_view keys, std::size_t end);
+  // Whether the needle's key is found in `keys` as a match of whole
+  // characters; an empty needle is found everywhere.
+  static bool containsKey(std::string_view keys, std::string_view needleKey);
 
 private:
   std::uint32_t options_;

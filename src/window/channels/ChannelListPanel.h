@@ -9,7 +9,7 @@
 #include "window/channels/ChannelFilterMenuButton.h"
 #include "window/channels/ChannelListPort.h"
 #include "window/channels/ChannelListView.h"
-#include "window/sidebar/EntryTextBinding.h"
+#include "toolkit/EntryTextBinding.h"
 
 // The channel list panel: a divider, the "Search channels" field, the
 // country and category menus side by side, the header with its count, and

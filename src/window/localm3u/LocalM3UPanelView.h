@@ -14,7 +14,7 @@
 #include "window/MainWindowState.h"
 #include "window/channels/ChannelFilterMenuButton.h"
 #include "window/localm3u/LocalM3UListView.h"
-#include "window/sidebar/EntryTextBinding.h"
+#include "toolkit/EntryTextBinding.h"
 
 // The sidebar's Local M3U panel: the file button, the header with "+" and,
 // while links are saved, "Export" and "Clear", the model's error line, and

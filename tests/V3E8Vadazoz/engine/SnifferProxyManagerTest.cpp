@@ -12,39 +12,10 @@
 #include "V3E8Vadazoz/engine/SecretProxyPasswordStore.h"
 #include "V3E8Vadazoz/engine/SnifferProxyManager.h"
 #include "support/ManualScheduler.h"
+#include "support/ScriptedProxyServices.h"
 #include "support/TemporaryDirectory.h"
 
 namespace {
-
-// A keyring that keeps its item in memory and records every call.
-class ScriptedPasswordStore final : public ProxyPasswordStore {
-public:
-  std::optional<std::string> read() override {
-    calls.push_back("read");
-    return item;
-  }
-  bool write(const std::string& password) override {
-    calls.push_back("write " + password);
-    if (refuses) return false;
-    item = password;
-    return true;
-  }
-  bool remove() override {
-    calls.push_back("remove");
-    item.reset();
-    return true;
-  }
-
-  std::optional<std::string> item;
-  bool refuses = false;
-  std::vector<std::string> calls;
-};
-
-class RecordingTarget final : public ProxySettingsTarget {
-public:
-  void apply(const std::optional<std::string>& proxyUri) override { applied.push_back(proxyUri.value_or("system")); }
-  std::vector<std::string> applied;
-};
 
 class SnifferProxyManagerTest : public ::testing::Test {
 protected:

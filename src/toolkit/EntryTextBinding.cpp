@@ -1,8 +1,8 @@
-#include "window/sidebar/EntryTextBinding.h"
+#include "toolkit/EntryTextBinding.h"
 
 #include <utility>
 
-EntryTextBinding::EntryTextBinding(Gtk::Entry& entry, std::function<void(const std::string&)> edited)
+EntryTextBinding::EntryTextBinding(Gtk::Editable& entry, std::function<void(const std::string&)> edited)
     : entry_(entry), edited_(std::move(edited)) {
   changed_ = entry_.signal_changed().connect([this] {
     if (!showing_) edited_(entry_.get_text().raw());

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include <gtkmm/entry.h>
+#include <gtkmm/editable.h>
 
 #include "platform/ScopedConnection.h"
 
@@ -12,10 +12,10 @@
 // deleting it and inserting the new one, and the empty text in between,
 // written back, would reset every other field bound to the same text and
 // move its caret to the start while its user types. Main loop only; it must
-// not outlive the entry.
+// not outlive the field.
 class EntryTextBinding {
 public:
-  EntryTextBinding(Gtk::Entry& entry, std::function<void(const std::string&)> edited);
+  EntryTextBinding(Gtk::Editable& entry, std::function<void(const std::string&)> edited);
   EntryTextBinding(const EntryTextBinding&) = delete;
   EntryTextBinding& operator=(const EntryTextBinding&) = delete;
 
@@ -24,7 +24,7 @@ public:
   void show(const std::string& text);
 
 private:
-  Gtk::Entry& entry_;
+  Gtk::Editable& entry_;
   std::function<void(const std::string&)> edited_;
   bool showing_ = false;
   ScopedConnection changed_;

@@ -1,0 +1,158 @@
+// finder-lists: the finder's block list and web list with 10,000 entries
+// each, under a display (run it under Xvfb).
+//
+// Prints, for each list, the time from making the popover's view to the
+// after-paint of the first frame that shows it, and from a change of the
+// search text to the after-paint of the frame that shows the rows it
+// leaves, median and 95th percentile over 100 changes; and, first, how
+// long folding each list's texts for the search takes.
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <gtkmm/window.h>
+
+#include "V3E8Vadazoz/engine/ContentRuleListCompiler.h"
+#include "V3E8Vadazoz/engine/SnifferAdBlocker.h"
+#include "V3E8Vadazoz/engine/SnifferSavedWebsiteStore.h"
+#include "V3E8Vadazoz/ui/SnifferBlockListFilter.h"
+#include "V3E8Vadazoz/ui/SnifferBlockListView.h"
+#include "V3E8Vadazoz/ui/SnifferWebListFiles.h"
+#include "V3E8Vadazoz/ui/SnifferWebListView.h"
+#include "support/MainLoop.h"
+#include "support/ScriptedFileChooser.h"
+#include "support/ScriptedSaveFileChooser.h"
+#include "support/TemporaryDirectory.h"
+#include "support/gtk/GtkTestEnvironment.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::size_t entryCount = 10'000;
+constexpr int keystrokes = 100;
+
+class NoCompiler final : public ContentRuleListCompiler {
+public:
+  void compile(const std::string&, const std::string&, Completion completion) override { completion(nullptr); }
+};
+
+// Milliseconds from `act` to the after-paint of the next frame of `window`.
+double untilPainted(Gtk::Window& window, const std::function<void()>& act) {
+  struct Paint {
+    bool painted = false;
+    Clock::time_point end;
+  } paint;
+  const auto start = Clock::now();
+  act();
+  window.queue_draw();
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+  const gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                                            auto* seen = static_cast<Paint*>(data);
+                                            if (seen->painted) return;
+                                            seen->painted = true;
+                                            seen->end = Clock::now();
+                                          }),
+                                          &paint);
+  runMainLoopUntil([&] { return paint.painted; }, std::chrono::seconds(30));
+  g_signal_handler_disconnect(clock, handler);
+  return std::chrono::duration<double, std::milli>(paint.end - start).count();
+}
+
+void report(const char* what, std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  const double median = times[times.size() / 2];
+  const double p95 = times[std::min(times.size() - 1, times.size() * 95 / 100)];
+  std::printf("%-28s median %7.2f ms   p95 %7.2f ms\n", what, median, p95);
+}
+
+// Searches that grow and shrink as typing does, matching many and few.
+std::string searchText(int keystroke) {
+  static const char* const texts[] = {"a", "ad", "ads", "ads-1", "ads-12", "ads-123", "ads-12", "ads-1", "ads", "ad"};
+  return texts[keystroke % std::size(texts)];
+}
+
+template <typename View>
+void measure(const char* name, Gtk::Window& window, const std::function<std::unique_ptr<View>()>& make) {
+  std::unique_ptr<View> view;
+  std::vector<double> openings;
+  for (int opening = 0; opening < 5; ++opening) {
+    window.unset_child();
+    view.reset();
+    drainMainLoop();
+    openings.push_back(untilPainted(window, [&] {
+      view = make();
+      window.set_child(*view);
+    }));
+  }
+  std::vector<double> typing;
+  for (int keystroke = 0; keystroke < keystrokes; ++keystroke) {
+    typing.push_back(untilPainted(window, [&] { view->searchField().set_text(searchText(keystroke)); }));
+  }
+  report((std::string(name) + ": opening").c_str(), openings);
+  report((std::string(name) + ": keystroke").c_str(), typing);
+  window.unset_child();
+}
+
+}  // namespace
+
+int main() {
+  auto application = gtkTestApplication();
+  TemporaryDirectory directory;
+  UserDefaults defaults(directory / "defaults.json");
+
+  std::vector<std::string> domains;
+  std::vector<SnifferSavedWebsite> websites;
+  for (std::size_t i = 0; i < entryCount; ++i) {
+    domains.push_back("ads-" + std::to_string(i) + ".tracker" + std::to_string(i % 97) + ".example");
+    SnifferSavedWebsite site;
+    site.id = Uuid::random();
+    site.title = "Site " + std::to_string(i) + (i % 3 ? " news" : " video");
+    site.urlString = "https://www.ads-" + std::to_string(i) + ".example/page/" + std::to_string(i);
+    site.savedAt = SnifferSavedWebsiteStore::systemNow() - static_cast<double>(i) * 60;
+    site.isFavorite = true;
+    site.visitCount = 1 + static_cast<std::int64_t>(i % 5);
+    websites.push_back(std::move(site));
+  }
+  defaults.setStringArray(SnifferAdBlocker::userDomainsKey, domains);
+  const std::string json = SavedWebsiteJson::encode(websites, SavedWebsiteJson::Layout::compact);
+  defaults.setData(SnifferSavedWebsiteStore::defaultsKey, UserDefaults::Bytes(json.begin(), json.end()));
+
+  NoCompiler compiler;
+  SnifferAdBlocker adBlocker(defaults, compiler);
+  SerialQueue writes(Scheduler::main());
+  SnifferSavedWebsiteStore store(defaults, writes);
+  ScriptedFileChooser openPanel;
+  ScriptedSaveFileChooser savePanel;
+  Alert alert;
+  Gtk::Window window;
+  window.set_default_size(440, 480);
+  window.present();
+  SnifferWebListFiles files(store, openPanel, savePanel, alert, window);
+  runMainLoopUntil([&] { return window.get_mapped(); });
+
+  {
+    const auto start = Clock::now();
+    SnifferWebListFilter webFilter;
+    webFilter.setWebsites(store.websites.get());
+    const auto middle = Clock::now();
+    SnifferBlockListFilter blockFilter;
+    blockFilter.setDomains(adBlocker.blockedDomains.get());
+    const auto end = Clock::now();
+    std::printf("fold: web list %.1f ms, block list %.1f ms\n",
+                std::chrono::duration<double, std::milli>(middle - start).count(),
+                std::chrono::duration<double, std::milli>(end - middle).count());
+  }
+  measure<SnifferBlockListView>("block list", window,
+                                [&] { return std::make_unique<SnifferBlockListView>(adBlocker, alert); });
+  measure<SnifferWebListView>("web list", window, [&] {
+    return std::make_unique<SnifferWebListView>("", "", store, files, [](const Url&) {}, [](const Url&) {});
+  });
+  writes.drain();
+  return 0;
+}
