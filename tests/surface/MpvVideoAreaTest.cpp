@@ -52,8 +52,7 @@ TEST(MpvVideoAreaTest, APreparedAreaShowsAFileOpenedBeforeItHadAWindowAndKeepsIt
     const auto before = area.videoFramesRendered();
     showInWindow(area, [&](Gtk::Window& window) {
       ASSERT_TRUE(waitFor([&] { return area.videoFramesRendered() > before; })) << "no picture";
-      runMainLoopUntil([] { return false; }, std::chrono::milliseconds(200));
-      expectHues(WidgetScreenshot(window), {{80, 45, Hue::red}});
+      EXPECT_TRUE(waitFor([&] { return WidgetScreenshot(window).hueAt(80, 45) == Hue::red; })) << "not shown";
     });
     EXPECT_TRUE(area.hasRenderContext()) << "kept with the area, not with its window";
   }
