@@ -6,6 +6,8 @@
 #include <mpv/client.h>
 #include <mpv/render.h>
 
+#include "platform/MpvRenderContext.h"
+
 void MpvSoftwareRenderContext::ContextDeleter::operator()(mpv_render_context* context) const {
   // Returns only once no update callback runs any more.
   mpv_render_context_free(context);
@@ -60,3 +62,5 @@ bool MpvSoftwareRenderContext::render(int width, int height, std::size_t stride,
   };
   return mpv_render_context_render(context_.get(), parameters) >= 0;
 }
+
+void MpvSoftwareRenderContext::skipFrame() { MpvRenderContext::skipFrameOf(context_.get()); }

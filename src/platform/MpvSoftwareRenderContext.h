@@ -49,6 +49,9 @@ public:
   // transparent black. Returns whether mpv drew (false for a size it cannot
   // draw or misaligned memory).
   bool render(int width, int height, std::size_t stride, void* pixels);
+  // Takes the queued frame without drawing it: mpv waits for each frame to
+  // be taken, so a picture nobody sees keeps playback at its pace this way.
+  void skipFrame();
 
 private:
   friend class MpvMediaPlayer;
