@@ -22,8 +22,10 @@ done
 # Beside them, two bare player surfaces: surface-play (the OpenGL area the app
 # uses) and the prototype surface-play-sw (libmpv's software renderer into a
 # memory texture), under GTK's OpenGL renderer and under its cairo renderer,
-# which starts no EGL at all.
-players=(velmora surface-gl surface-sw-gl surface-sw-cairo mpv)
+# which starts no EGL at all, once opening the clip before GTK starts (which
+# only the software renderer allows) and once after the window is shown; and
+# the same bare window with a GL area as the app draws (surface-play-sw --gl-area).
+players=(velmora surface-gl gl-area surface-sw-gl surface-sw-cairo surface-sw-cairo-late mpv)
 if command -v celluloid >/dev/null; then
   players+=(celluloid)
 else
@@ -55,8 +57,11 @@ for ((round = 1; round <= rounds; ++round)); do
     case $player in
       velmora) command=("$velmora" "$clip") ;;
       surface-gl) command=("$bench/surface-play" "$clip" --seconds 60) ;;
+      gl-area) command=("$bench/surface-play-sw" "$clip" --gl-area --seconds 0) ;;
       surface-sw-gl) command=(env GSK_RENDERER=gl "$bench/surface-play-sw" "$clip" --seconds 0) ;;
       surface-sw-cairo) command=(env GSK_RENDERER=cairo "$bench/surface-play-sw" "$clip" --seconds 0) ;;
+      surface-sw-cairo-late)
+        command=(env GSK_RENDERER=cairo "$bench/surface-play-sw" "$clip" --seconds 0 --open-after-window) ;;
       mpv) command=(mpv --no-config --really-quiet --vo=gpu --gpu-sw --ao=null "$clip") ;;
       celluloid) command=(celluloid --new-window "$clip") ;;
     esac
@@ -80,6 +85,6 @@ for player in "${players[@]}"; do
   count=$(wc -l <"$work/$player.sorted")
   (( count > 0 )) || { echo "  $player: no run showed a picture"; continue; }
   median=$(sed -n "$(( (count + 1) / 2 ))p" "$work/$player.sorted")
-  printf '  %-17s %6s  (%s, %s; %d runs)\n' "$player" "$median" "$(head -1 "$work/$player.sorted")" \
+  printf '  %-22s %6s  (%s, %s; %d runs)\n' "$player" "$median" "$(head -1 "$work/$player.sorted")" \
     "$(tail -1 "$work/$player.sorted")" "$count"
 done
