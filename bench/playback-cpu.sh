@@ -2,7 +2,10 @@
 # playback-cpu.sh: CPU time and dropped frames while playing a 1080p30 clip for
 # 20 s in Velmora's player surface (surface-play), in Normal and in Smart
 # Reframe, in Velmora's main window (control bar shown, its time moving), and
-# in Debian's mpv player (software OpenGL), all under one virtual X server. mpv is installed with apt on first use; it is only a yardstick,
+# in a prototype surface drawn by libmpv's software renderer into a memory
+# texture (surface-play-sw), under GTK's OpenGL renderer and under its cairo
+# renderer, beside the same bare window with a GL area drawn by mpv's OpenGL
+# render API as the app draws (surface-play-sw --gl-area), and in Debian's mpv player (software OpenGL), all under one virtual X server. mpv is installed with apt on first use; it is only a yardstick,
 # never a dependency of Velmora or its tests.
 #
 # The machine's own load moves every figure by a tenth or more from one run
@@ -30,7 +33,7 @@ fi
 
 # The build speaks only when it fails.
 if ! cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF >"$work/build.log" 2>&1 ||
-   ! cmake --build "$build" --target surface-play -j "${JOBS:-$(nproc)}" >>"$work/build.log" 2>&1; then
+   ! cmake --build "$build" --target surface-play surface-play-sw -j "${JOBS:-$(nproc)}" >>"$work/build.log" 2>&1; then
   cat "$work/build.log" >&2
   echo "$0: building surface-play failed" >&2
   exit 1
@@ -88,7 +91,7 @@ LUA
 # time of the waited-for children (all their threads).
 cat >"$work/runs.sh" <<'RUNS'
 set -euo pipefail
-work=$1 seconds=$2 surface_play=$3 clip=$4 rounds=$5
+work=$1 seconds=$2 surface_play=$3 clip=$4 rounds=$5 surface_play_sw=$6
 for ((round = 1; round <= rounds; ++round)); do
   for mode in normal smart; do
     if ! line=$("$surface_play" "$clip" --mode "$mode" --seconds "$seconds" 2>"$work/velmora-$mode.log"); then
@@ -102,6 +105,18 @@ for ((round = 1; round <= rounds; ++round)); do
     exit 1
   fi
   echo "velmora_main $line"
+  for renderer in gl cairo; do
+    if ! line=$(GSK_RENDERER=$renderer "$surface_play_sw" "$clip" --seconds "$seconds" 2>"$work/velmora-sw.log"); then
+      cat "$work/velmora-sw.log" >&2
+      exit 1
+    fi
+    echo "velmora_sw_$renderer $line"
+  done
+  if ! line=$("$surface_play_sw" "$clip" --gl-area --seconds "$seconds" 2>"$work/velmora-sw.log"); then
+    cat "$work/velmora-sw.log" >&2
+    exit 1
+  fi
+  echo "velmora_gl_area $line"
   # Velmora opens at 700 × 430; mpv draws the same area, so both scale the
   # picture to the same size.
   # Children's time counts every waited-for descendant, the runs above too, so
@@ -118,7 +133,7 @@ for ((round = 1; round <= rounds; ++round)); do
 done
 RUNS
 results=$(xvfb-run -a -s "-screen 0 1920x1080x24" bash "$work/runs.sh" "$work" "$seconds" \
-  "$build/bench/surface-play" "$clip" "$rounds")
+  "$build/bench/surface-play" "$clip" "$rounds" "$build/bench/surface-play-sw")
 
 # The values of one field of one player, one per round, in round order.
 field() { sed -n "s/^$1 .*$2=\([^ ]*\).*/\1/p" <<<"$results" | paste -sd ' '; }
@@ -128,15 +143,20 @@ median() {
 }
 normal_cpu=$(median "$(field velmora_normal cpu)") smart_cpu=$(median "$(field velmora_smart cpu)")
 main_cpu=$(median "$(field velmora_main cpu)") mpv_cpu=$(median "$(field mpv cpu)")
+sw_gl_cpu=$(median "$(field velmora_sw_gl cpu)") sw_cairo_cpu=$(median "$(field velmora_sw_cairo cpu)")
+gl_area_cpu=$(median "$(field velmora_gl_area cpu)")
 echo "clip:           1920x1080 30 fps ${codec[1]} with a face, ${seconds} s played, ${rounds} rounds"
-for player in velmora_normal velmora_smart velmora_main; do
+for player in velmora_normal velmora_smart velmora_main velmora_sw_gl velmora_sw_cairo velmora_gl_area; do
   printf '%-15s cpu=%s (median %s) dropped=%s rendered=%s paints=%s\n' "${player/_/ }:" "$(field $player cpu)" \
     "$(median "$(field $player cpu)")" "$(field $player dropped)" "$(field $player rendered)" "$(field $player paints)"
 done
 printf '%-15s cpu=%s (median %s) dropped=%s\n' "mpv:" "$(field mpv cpu)" "$mpv_cpu" "$(field mpv dropped)"
-LC_ALL=C awk -v v="$normal_cpu" -v s="$smart_cpu" -v w="$main_cpu" -v m="$mpv_cpu" 'BEGIN {
+LC_ALL=C awk -v v="$normal_cpu" -v s="$smart_cpu" -v w="$main_cpu" -v m="$mpv_cpu" \
+  -v g="$sw_gl_cpu" -v c="$sw_cairo_cpu" -v a="$gl_area_cpu" 'BEGIN {
   if (m > 0) printf "ratio=%.2f (median velmora normal / median mpv)\n", v / m; else print "ratio=n/a"
   if (m > 0) printf "main_window_ratio=%.2f (median velmora main window / median mpv)\n", w / m
   else print "main_window_ratio=n/a"
+  if (m > 0) printf "sw_gl_ratio=%.2f sw_cairo_ratio=%.2f gl_area_ratio=%.2f (median bare window / median mpv)\n", g / m, c / m, a / m
+  else print "sw_ratio=n/a"
   if (v > 0) printf "smart_overhead=%.1f%% (median smart / median normal - 1)\n", (s / v - 1) * 100
   else print "smart_overhead=n/a" }'

@@ -19,7 +19,13 @@ trap 'rm -rf "$work"' EXIT
 for tool in ffmpeg mpv xvfb-run; do
   command -v "$tool" >/dev/null || { echo "$0: $tool is missing" >&2; exit 1; }
 done
-players=(velmora mpv)
+# Beside them, two bare player surfaces: surface-play (the OpenGL area the app
+# uses) and the prototype surface-play-sw (libmpv's software renderer into a
+# memory texture), under GTK's OpenGL renderer and under its cairo renderer,
+# which starts no EGL at all, once opening the clip before GTK starts (which
+# only the software renderer allows) and once after the window is shown; and
+# the same bare window with a GL area as the app draws (surface-play-sw --gl-area).
+players=(velmora surface-gl gl-area surface-sw-gl surface-sw-cairo surface-sw-cairo-late mpv)
 if command -v celluloid >/dev/null; then
   players+=(celluloid)
 else
@@ -27,7 +33,7 @@ else
 fi
 
 if ! cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF >"$work/build.log" 2>&1 ||
-   ! cmake --build "$build" --target velmora first-frame-watch -j "${JOBS:-4}" >>"$work/build.log" 2>&1; then
+   ! cmake --build "$build" --target velmora surface-play surface-play-sw first-frame-watch -j "${JOBS:-4}" >>"$work/build.log" 2>&1; then
   cat "$work/build.log" >&2
   echo "$0: building failed" >&2
   exit 1
@@ -45,11 +51,17 @@ chmod 700 "$XDG_RUNTIME_DIR"
 
 cat >"$work/runs.sh" <<'RUNS'
 set -euo pipefail
-watch=$1 velmora=$2 clip=$3 rounds=$4 out=$5; shift 5
+watch=$1 velmora=$2 clip=$3 rounds=$4 out=$5 bench=$6; shift 6
 for ((round = 1; round <= rounds; ++round)); do
   for player in "$@"; do
     case $player in
       velmora) command=("$velmora" "$clip") ;;
+      surface-gl) command=("$bench/surface-play" "$clip" --seconds 60) ;;
+      gl-area) command=("$bench/surface-play-sw" "$clip" --gl-area --seconds 0) ;;
+      surface-sw-gl) command=(env GSK_RENDERER=gl "$bench/surface-play-sw" "$clip" --seconds 0) ;;
+      surface-sw-cairo) command=(env GSK_RENDERER=cairo "$bench/surface-play-sw" "$clip" --seconds 0) ;;
+      surface-sw-cairo-late)
+        command=(env GSK_RENDERER=cairo "$bench/surface-play-sw" "$clip" --seconds 0 --open-after-window) ;;
       mpv) command=(mpv --no-config --really-quiet --vo=gpu --gpu-sw --ao=null "$clip") ;;
       celluloid) command=(celluloid --new-window "$clip") ;;
     esac
@@ -63,7 +75,7 @@ for ((round = 1; round <= rounds; ++round)); do
 done
 RUNS
 xvfb-run -a -s "-screen 0 1280x720x24" \
-  bash "$work/runs.sh" "$build/bench/first-frame-watch" "$build/src/velmora" "$clip" "$rounds" "$work/times" \
+  bash "$work/runs.sh" "$build/bench/first-frame-watch" "$build/src/velmora" "$clip" "$rounds" "$work/times" "$build/bench" \
   "${players[@]}"
 
 [[ -s $work/times ]] || { cat "$work/times.log" >&2; echo "$0: no launch showed a picture" >&2; exit 1; }
@@ -73,6 +85,6 @@ for player in "${players[@]}"; do
   count=$(wc -l <"$work/$player.sorted")
   (( count > 0 )) || { echo "  $player: no run showed a picture"; continue; }
   median=$(sed -n "$(( (count + 1) / 2 ))p" "$work/$player.sorted")
-  printf '  %-10s %6s  (%s, %s; %d runs)\n' "$player" "$median" "$(head -1 "$work/$player.sorted")" \
+  printf '  %-22s %6s  (%s, %s; %d runs)\n' "$player" "$median" "$(head -1 "$work/$player.sorted")" \
     "$(tail -1 "$work/$player.sorted")" "$count"
 done

@@ -568,6 +568,10 @@ std::unique_ptr<MpvRenderContext> MpvMediaPlayer::createRenderContext(MpvRenderC
   return MpvRenderContext::create(handle_.get(), getProcAddress, std::move(onUpdate));
 }
 
+std::unique_ptr<MpvSoftwareRenderContext> MpvMediaPlayer::createSoftwareRenderContext(std::function<void()> onUpdate) {
+  return MpvSoftwareRenderContext::create(handle_.get(), std::move(onUpdate));
+}
+
 void MpvMediaPlayer::restoreVideoTrack() {
   if (!hasItem_) return;
   const std::optional<std::string> selected = stringProperty("vid");

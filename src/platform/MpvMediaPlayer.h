@@ -13,6 +13,7 @@
 #include "platform/MainLoopWakeup.h"
 #include "platform/MediaPlayer.h"
 #include "platform/MpvRenderContext.h"
+#include "platform/MpvSoftwareRenderContext.h"
 #include "platform/VideoFrame.h"
 
 struct mpv_handle;
@@ -83,6 +84,11 @@ public:
   // inside this call. The render context must be freed before the player.
   std::unique_ptr<MpvRenderContext> createRenderContext(MpvRenderContext::GetProcAddress getProcAddress,
                                                         std::function<void()> onUpdate);
+  // Lets mpv draw this player's picture (with the "libmpv" video output) into
+  // memory on the CPU, with no GL context; any time, before a window too.
+  // Nothing when mpv cannot. `onUpdate` as for createRenderContext. At most one
+  // render context of either kind at a time; it must be freed before the player.
+  std::unique_ptr<MpvSoftwareRenderContext> createSoftwareRenderContext(std::function<void()> onUpdate);
   // mpv drops the video track of an item whose picture starts (or goes on)
   // while no render context exists. This selects the item's first video
   // track that is no cover picture again when none is selected, so a new

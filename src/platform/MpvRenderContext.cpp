@@ -56,7 +56,9 @@ bool MpvRenderContext::render(int framebuffer, int width, int height) {
   return (next.flags & MPV_RENDER_FRAME_INFO_PRESENT) != 0;
 }
 
-void MpvRenderContext::skipFrame() {
+void MpvRenderContext::skipFrame() { skipFrameOf(context_.get()); }
+
+void MpvRenderContext::skipFrameOf(mpv_render_context* context) {
   int skip = 1;
   int block = 0;
   mpv_render_param parameters[] = {
@@ -64,5 +66,5 @@ void MpvRenderContext::skipFrame() {
       {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &block},
       {MPV_RENDER_PARAM_INVALID, nullptr},
   };
-  mpv_render_context_render(context_.get(), parameters);
+  mpv_render_context_render(context, parameters);
 }

@@ -50,6 +50,7 @@ public:
 
 private:
   friend class MpvMediaPlayer;
+  friend class MpvSoftwareRenderContext;
   struct ContextDeleter {
     void operator()(mpv_render_context* context) const;
   };
@@ -58,6 +59,8 @@ private:
   // context. `onUpdate` runs on the main loop, never inside this call.
   static std::unique_ptr<MpvRenderContext> create(mpv_handle* handle, GetProcAddress getProcAddress,
                                                   std::function<void()> onUpdate);
+  // skipFrame() of any kind of render context.
+  static void skipFrameOf(mpv_render_context* context);
 
   // mpv's update callback, which may come on any thread, is coalesced here
   // to one main-loop source; declared first so that it outlives the context.
