@@ -84,6 +84,14 @@ public:
     return *control;
   }
 
+  // Sets `footer` (made with Gtk::make_managed) under the lines, across
+  // their width, for a list whose rows say more than two lines: one widget
+  // of one height, held and freed by the row like its controls. Once, before
+  // the row is shown.
+  void setFooter(Gtk::Widget* footer);
+  // Draws the second line in the desktop's monospace font (for addresses).
+  void setMonospaceSubtitle(bool monospace);
+
   sigc::signal<void()>& signalActivate() { return activate_; }
   sigc::signal<void(double x, double y)>& signalContextMenu() { return contextMenu_; }
 
@@ -115,6 +123,7 @@ private:
     int textEnd = 0;
     int titleTop = 0;
     int subtitleTop = 0;
+    int footerTop = 0;
   };
 
   void adoptControl(Gtk::Widget& control);
@@ -140,6 +149,9 @@ private:
   Glib::RefPtr<Gdk::Texture> logo_;
   LogoLoader::Ticket ticket_;
   std::vector<Gtk::Widget*> controls_;
+  Gtk::Widget* footer_ = nullptr;
+  int footerHeight_ = 0;
+  bool monospaceSubtitle_ = false;
   GObjectPtr<PangoLayout> titleLines_;
   GObjectPtr<PangoLayout> subtitleLines_;
   // The fonts follow the widget's Pango context, which changes with the
