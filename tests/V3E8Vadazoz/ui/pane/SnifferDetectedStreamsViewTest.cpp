@@ -42,7 +42,6 @@ void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"
 class SnifferDetectedStreamsViewTest : public ::testing::Test {
 protected:
   SnifferDetectedStreamsViewTest() {
-    defaults.setString(M3U8DownloadManager::saveFolderKey, folder.path().string());
     window.set_default_size(1000, 600);
     window.set_child(view);
     window.present();
@@ -102,6 +101,9 @@ protected:
   TemporaryDirectory folder;
   TemporaryDirectory settings;
   UserDefaults defaults{settings / "defaults.json"};
+  // Before the downloader reads it.
+  const bool savesIntoFolder =
+      (defaults.setString(M3U8DownloadManager::saveFolderKey, folder.path().string()), true);
   TestHttpServer server;
   SoupHttpClient http{SoupHttpClient::Options{.keepCookies = true}};
   RecordingRevealer revealer;
@@ -265,6 +267,7 @@ TEST_F(SnifferDetectedStreamsViewTest, ADownloadPassesItsStatesAndEndsSavedWithT
   EXPECT_TRUE(done.downloadButton().has_css_class("destructive-action"));
   const auto destination = downloads.jobs->at(address.absoluteString()).destination;
   ASSERT_TRUE(destination);
+  EXPECT_EQ(destination->parent_path(), folder.path());
   EXPECT_EQ(readFile(*destination), bytes);
 
   click(done.downloadButton());
@@ -292,6 +295,37 @@ TEST_F(SnifferDetectedStreamsViewTest, AFailedDownloadShowsTheAlertUntilItsOK) {
   EXPECT_EQ(*downloads.errorMessage, std::nullopt);
   EXPECT_EQ(view.alert().shown(), nullptr);
   EXPECT_FALSE(guard.isRaised());
+}
+
+TEST_F(SnifferDetectedStreamsViewTest, ATabChangeShowsTheOtherTabsStreamsAndTheFolderButtonsUseTheSaveFolder) {
+  detect("https://cdn.example/first-tab.m3u8");
+  SnifferNetworkMonitor other{clock};
+  other.isSniffing.set(false);
+  other.observe(*Url::parse("https://cdn.example/second-a.m3u8"));
+  other.observe(*Url::parse("https://cdn.example/second-b.m3u8"));
+  view.setMonitor(other);
+  settle();
+  EXPECT_EQ(view.countLabel().get_text(), "0") << "a tab that is not sniffing lists nothing";
+  other.isSniffing.set(true);
+  other.observe(*Url::parse("https://cdn.example/second-a.m3u8"));
+  settle();
+  EXPECT_EQ(shownTitles(), (std::vector<std::string>{"https://cdn.example/second-a.m3u8"}));
+  EXPECT_TRUE(view.sniffingSwitch().get_active());
+  detect("https://cdn.example/first-tab-again.m3u8");
+  EXPECT_EQ(view.countLabel().get_text(), "1") << "the first tab's reports stay in its own list";
+  view.setMonitor(monitor);
+  settle();
+  EXPECT_EQ(view.countLabel().get_text(), "2");
+
+  EXPECT_EQ(view.folderTooltip(), folder.path().string());
+  click(view.openFolderButton());
+  EXPECT_EQ(revealer.opened, (std::vector<std::filesystem::path>{folder.path()}));
+  TemporaryDirectory chosen;
+  chooser.answer = Url::fromFilePath(chosen.path().string());
+  click(view.saveFolderButton());
+  settle();
+  EXPECT_EQ(*downloads.saveFolder, chosen.path());
+  EXPECT_EQ(view.folderTooltip(), chosen.path().string());
 }
 
 }  // namespace
