@@ -140,6 +140,13 @@ void LongListRow::setFooter(Gtk::Widget* footer) {
   queue_resize();
 }
 
+void LongListRow::setPlaceholderSymbol(std::string iconName, std::optional<GdkRGBA> color) {
+  symbolName_ = std::move(iconName);
+  symbolColor_ = color;
+  symbol_.reset();
+  queue_draw();
+}
+
 void LongListRow::setMonospaceSubtitle(bool monospace) {
   if (monospace == monospaceSubtitle_) return;
   monospaceSubtitle_ = monospace;
@@ -380,11 +387,12 @@ void LongListRow::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshotRef)
   } else {
     if (!symbol_) {
       symbol_ = Gtk::IconTheme::get_for_display(get_display())
-                    ->lookup_icon("tv-symbolic", symbolSize, get_scale_factor(), get_direction(),
+                    ->lookup_icon(symbolName_, symbolSize, get_scale_factor(), get_direction(),
                                   Gtk::IconLookupFlags::FORCE_SYMBOLIC);
     }
     GdkRGBA dim = text;
     dim.alpha *= symbolAlpha;
+    if (symbolColor_) dim = *symbolColor_;
     drawSymbol(snapshot, symbol_, static_cast<float>(tile.get_x() + (logoWidth - symbolSize) / 2),
                static_cast<float>(tile.get_y() + (logoHeight - symbolSize) / 2), symbolSize, dim);
   }

@@ -89,6 +89,9 @@ public:
   // of one height, held and freed by the row like its controls. Once, before
   // the row is shown.
   void setFooter(Gtk::Widget* footer);
+  // The symbol drawn while there is no logo, "tv" until set, in `color`
+  // (else the text's colour, dimmed).
+  void setPlaceholderSymbol(std::string iconName, std::optional<GdkRGBA> color = std::nullopt);
   // Draws the second line in the desktop's monospace font (for addresses).
   void setMonospaceSubtitle(bool monospace);
 
@@ -166,6 +169,8 @@ private:
   mutable int subtitleSlot_ = 0;
   int textEnd_ = 0;
   Glib::RefPtr<Gtk::IconPaintable> symbol_;
+  std::string symbolName_ = "tv-symbolic";
+  std::optional<GdkRGBA> symbolColor_;
   Glib::RefPtr<Gtk::IconPaintable> speaker_;
   sigc::signal<void()> activate_;
   sigc::signal<void(double x, double y)> contextMenu_;

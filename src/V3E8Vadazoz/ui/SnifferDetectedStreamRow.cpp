@@ -40,6 +40,8 @@ SnifferDetectedStreamRow::SnifferDetectedStreamRow(Actions actions)
       actions_(std::move(actions)) {
   add_css_class("velmora-finder-stream-row");
   setMonospaceSubtitle(true);
+  // The finder's blue.
+  setPlaceholderSymbol("video-x-generic-symbolic", GdkRGBA{0.0F, 0.478F, 1.0F, 1.0F});
 
   auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 3);
   auto* detail = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
