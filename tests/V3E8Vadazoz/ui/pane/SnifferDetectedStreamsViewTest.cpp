@@ -35,6 +35,14 @@ void collectRows(Gtk::Widget& widget, std::vector<Row*>& rows) {
     collectRows(*child, rows);
 }
 
+// The texts of every label under `widget` that shows, buttons' included.
+void collectTexts(Gtk::Widget& widget, std::vector<std::string>& texts) {
+  if (!widget.get_visible()) return;
+  if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) texts.push_back(label->get_text());
+  for (Gtk::Widget* child = widget.get_first_child(); child; child = child->get_next_sibling())
+    collectTexts(*child, texts);
+}
+
 void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
 
 // The pane on the real monitor, saved links and downloader, on a manual
@@ -125,6 +133,11 @@ protected:
 TEST_F(SnifferDetectedStreamsViewTest, ReportsComeOnTopAndARedetectionMovesItsRowWithoutNewRows) {
   EXPECT_EQ(view.countLabel().get_text(), "0");
   EXPECT_EQ(view.content().get_visible_child_name(), "empty");
+  std::vector<std::string> texts;
+  collectTexts(view, texts);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Detected M3U8 Streams", "0", "Save Folder", "Open Folder", "Sniffing",
+                                             "Clear", "No HLS streams detected",
+                                             "Play a video in the browser above to detect playlist requests."}));
 
   detect("https://cdn.example/one.m3u8", "<b>One</b> & more");
   detect("https://cdn.example/two.m3u8");
