@@ -288,6 +288,35 @@ TEST_F(SnifferDetectedStreamsViewTest, ADownloadPassesItsStatesAndEndsSavedWithT
   EXPECT_EQ(view.alert().shown(), nullptr);
 }
 
+TEST_F(SnifferDetectedStreamsViewTest, ARunningDownloadOutlivesClearAndStopsFromItsRowAgain) {
+  server.serve("/slow/index.m3u8",
+               Reply{200, "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\na.ts\n#EXTINF:1,\nb.ts\n#EXT-X-ENDLIST\n",
+                     "application/vnd.apple.mpegurl"});
+  server.serve("/slow/a.ts", Reply{200, "first segment", "video/mp2t"});
+  server.serve("/slow/b.ts", Reply{.status = 200, .body = "never", .contentType = "video/mp2t", .neverAnswer = true});
+  const Url address = server.url("/slow/index.m3u8");
+  detect(address.absoluteString());
+  click(rowOf(address.absoluteString()).downloadButton());
+  ASSERT_TRUE(spinUntil([&] { return server.requestCount("/slow/b.ts") == 1; }));
+
+  click(view.clearButton());
+  settle();
+  EXPECT_EQ(view.countLabel().get_text(), "0");
+  detect(address.absoluteString());
+  Row& row = rowOf(address.absoluteString());
+  EXPECT_EQ(row.statusText(), "50%");
+  EXPECT_TRUE(row.progressBar().get_visible());
+  EXPECT_EQ(row.downloadButton().get_label(), "Stop");
+
+  click(row.downloadButton());
+  ASSERT_TRUE(spinUntil([&] { return !downloads.jobs->at(address.absoluteString()).isActive; }));
+  settle();
+  Row& stopped = rowOf(address.absoluteString());
+  EXPECT_EQ(stopped.statusText(), "Stopped \u00B7 file saved");
+  EXPECT_FALSE(stopped.progressBar().get_visible());
+  EXPECT_EQ(stopped.downloadButton().get_label(), "Open Folder");
+}
+
 TEST_F(SnifferDetectedStreamsViewTest, AFailedDownloadShowsTheAlertUntilItsOK) {
   server.serve("/gone.m3u8", Reply{404, "Not Found", "text/plain"});
   const Url address = server.url("/gone.m3u8");
