@@ -42,8 +42,8 @@ SnifferDetectedStreamsView::SnifferDetectedStreamsView(SnifferNetworkMonitor& mo
 
   connections_.emplace_back(services_.downloads.jobs.signalChanged().connect(
       [this](const auto&, const auto&) { rows_->showCount(rows_->count()); }));
-  connections_.emplace_back(services_.localM3UStore.entries.signalChanged().connect(
-      [this](const auto&, const auto&) { rows_->showCount(rows_->count()); }));
+  connections_.emplace_back(
+      services_.localM3UStore.entries.bind([this](const std::vector<PlaylistEntry>&) { savedLinksChanged(); }));
   connections_.emplace_back(services_.downloads.saveFolder.bind([this](const std::filesystem::path& folder) {
     saveFolderTooltip_->set(folder.string());
     openFolderTooltip_->set(folder.string());
@@ -223,7 +223,13 @@ void SnifferDetectedStreamsView::showRow(SnifferDetectedStreamRow& row, unsigned
   const DetectedStream& stream = streams[position];
   const auto& jobs = services_.downloads.jobs.get();
   const auto job = jobs.find(stream.url.absoluteString());
-  row.show(stream, services_.localM3UStore.contains(stream.url), job == jobs.end() ? nullptr : &job->second);
+  row.show(stream, savedAddresses_.contains(stream.url), job == jobs.end() ? nullptr : &job->second);
+}
+
+void SnifferDetectedStreamsView::savedLinksChanged() {
+  savedAddresses_.clear();
+  for (const PlaylistEntry& entry : *services_.localM3UStore.entries) savedAddresses_.insert(entry.url);
+  rows_->showCount(rows_->count());
 }
 
 void SnifferDetectedStreamsView::setExpanded(bool expanded) {

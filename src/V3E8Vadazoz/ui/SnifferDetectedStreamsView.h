@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <gtkmm/box.h>
@@ -102,6 +103,7 @@ private:
   void streamsChanged();
   void showRows();
   void showRow(SnifferDetectedStreamRow& row, unsigned position);
+  void savedLinksChanged();
   void showError();
   void openSaveFolder();
 
@@ -111,6 +113,9 @@ private:
   bool expanded_ = true;
   bool settingSwitch_ = false;
   std::optional<Uuid> firstId_;
+  // The saved links' addresses, so a row asks in constant time however
+  // many there are.
+  std::unordered_set<Url> savedAddresses_;
   Gtk::Button* collapse_ = nullptr;
   Gtk::Image* collapseSymbol_ = nullptr;
   Gtk::Button* expand_ = nullptr;
