@@ -18,6 +18,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/window.h>
 
+#include "AfterPaint.h"
 #include "V3E8Vadazoz/engine/ContentRuleListCompiler.h"
 #include "V3E8Vadazoz/engine/SnifferAdBlocker.h"
 #include "V3E8Vadazoz/engine/SnifferSavedWebsiteStore.h"
@@ -41,35 +42,6 @@ class NoCompiler final : public ContentRuleListCompiler {
 public:
   void compile(const std::string&, const std::string&, Completion completion) override { completion(nullptr); }
 };
-
-// Milliseconds from `act` to the after-paint of the next frame of `window`.
-double untilPainted(Gtk::Window& window, const std::function<void()>& act) {
-  struct Paint {
-    bool painted = false;
-    Clock::time_point end;
-  } paint;
-  const auto start = Clock::now();
-  act();
-  window.queue_draw();
-  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
-  const gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
-                                            auto* seen = static_cast<Paint*>(data);
-                                            if (seen->painted) return;
-                                            seen->painted = true;
-                                            seen->end = Clock::now();
-                                          }),
-                                          &paint);
-  runMainLoopUntil([&] { return paint.painted; }, std::chrono::seconds(30));
-  g_signal_handler_disconnect(clock, handler);
-  return std::chrono::duration<double, std::milli>(paint.end - start).count();
-}
-
-void report(const char* what, std::vector<double> times) {
-  std::sort(times.begin(), times.end());
-  const double median = times[times.size() / 2];
-  const double p95 = times[std::min(times.size() - 1, times.size() * 95 / 100)];
-  std::printf("%-28s median %7.2f ms   p95 %7.2f ms\n", what, median, p95);
-}
 
 // Searches that grow and shrink as typing does, matching many and few.
 std::string searchText(int keystroke) {

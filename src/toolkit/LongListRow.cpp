@@ -25,6 +25,8 @@ constexpr int controlSpacing = 6;
 constexpr int controlGap = 8;
 // Room kept above and below the two lines when they set the row's height.
 constexpr int lineMargin = 2;
+// Room between the lines and a footer.
+constexpr int footerSpacing = 3;
 constexpr double titleScale = 0.9;
 constexpr double subtitleScale = 0.7125;
 constexpr double subtitleAlpha = 0.7;
@@ -128,6 +130,29 @@ LongListRow::~LongListRow() { dropControls(); }
 
 void LongListRow::dropControls() {
   for (Gtk::Widget* control : std::exchange(controls_, {})) control->unparent();
+  if (Gtk::Widget* footer = std::exchange(footer_, nullptr)) footer->unparent();
+}
+
+void LongListRow::setFooter(Gtk::Widget* footer) {
+  if (footer_ || !footer) return;
+  footer->set_parent(*this);
+  footer_ = footer;
+  queue_resize();
+}
+
+void LongListRow::setPlaceholderSymbol(std::string iconName, std::optional<GdkRGBA> color) {
+  symbolName_ = std::move(iconName);
+  symbolColor_ = color;
+  symbol_.reset();
+  queue_draw();
+}
+
+void LongListRow::setMonospaceSubtitle(bool monospace) {
+  if (monospace == monospaceSubtitle_) return;
+  monospaceSubtitle_ = monospace;
+  // Derived again at the next measure or drawing.
+  titleFont_.reset();
+  queue_resize();
 }
 
 void LongListRow::adoptControl(Gtk::Widget& control) {
@@ -199,6 +224,7 @@ void LongListRow::refreshFonts() const {
   titleFont_ = scaled(titleScale, PANGO_WEIGHT_SEMIBOLD);
   currentTitleFont_ = scaled(titleScale, PANGO_WEIGHT_BOLD);
   subtitleFont_ = scaled(subtitleScale, pango_font_description_get_weight(base));
+  if (monospaceSubtitle_) pango_font_description_set_family(subtitleFont_.get(), "monospace");
   applyTitleFont();
   pango_layout_set_font_description(subtitleLines_.get(), subtitleFont_.get());
   titleSlot_ = std::max(lineHeight(context, titleFont_.get()), lineHeight(context, currentTitleFont_.get()));
@@ -225,13 +251,20 @@ void LongListRow::measure_vfunc(Gtk::Orientation orientation, int, int& minimum,
     else
       tallest = std::max(tallest, wanted);
   }
+  int footerLeast = 0, footerWanted = 0;
+  if (footer_) {
+    int ignored = 0;
+    footer_->measure(orientation, -1, footerLeast, footerWanted, ignored, ignored);
+  }
   if (orientation == Gtk::Orientation::HORIZONTAL) {
     // The texts shrink into their ellipsis: they ask for no width.
-    minimum = natural = logoWidth + logoGap + controls + controlGap;
+    minimum = natural = logoWidth + logoGap + controls + controlGap + footerLeast;
     return;
   }
   refreshFonts();
-  minimum = natural = std::max({leastHeight, titleSlot_ + lineSpacing_ + subtitleSlot_ + 2 * lineMargin, tallest});
+  const int footer = footer_ ? footerSpacing + footerWanted : 0;
+  minimum = natural =
+      std::max({leastHeight, titleSlot_ + lineSpacing_ + subtitleSlot_ + footer + 2 * lineMargin, tallest});
 }
 
 int LongListRow::mirrored(int start, int width) const {
@@ -253,6 +286,17 @@ void LongListRow::size_allocate_vfunc(int width, int height, int) {
     (*control)->size_allocate(Gtk::Allocation(x, (height - wantedHeight) / 2, wanted, wantedHeight), -1);
   }
   textEnd_ = first ? end : end - controlGap;
+  if (footer_) {
+    const int start = logoWidth + logoGap;
+    const int footerWidth = std::max(0, textEnd_ - start);
+    int least = 0, wanted = 0, ignored = 0;
+    footer_->measure(Gtk::Orientation::HORIZONTAL, -1, least, wanted, ignored, ignored);
+    const int shownWidth = std::max(footerWidth, least);
+    footer_->measure(Gtk::Orientation::VERTICAL, shownWidth, least, wanted, ignored, ignored);
+    footerHeight_ = wanted;
+    footer_->size_allocate(Gtk::Allocation(mirrored(start, shownWidth), geometry().footerTop, shownWidth, wanted),
+                           -1);
+  }
 }
 
 LongListRow::Geometry LongListRow::geometry() const {
@@ -260,9 +304,11 @@ LongListRow::Geometry LongListRow::geometry() const {
   Geometry where;
   where.textStart = logoWidth + logoGap;
   where.textEnd = std::max(where.textStart, textEnd_);
-  const int block = titleSlot_ + (subtitle_ ? lineSpacing_ + subtitleSlot_ : 0);
+  const int lines = titleSlot_ + (subtitle_ ? lineSpacing_ + subtitleSlot_ : 0);
+  const int block = lines + (footer_ ? footerSpacing + footerHeight_ : 0);
   where.titleTop = (get_height() - block) / 2;
   where.subtitleTop = where.titleTop + titleSlot_ + lineSpacing_;
+  where.footerTop = where.titleTop + lines + footerSpacing;
   return where;
 }
 
@@ -341,11 +387,12 @@ void LongListRow::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshotRef)
   } else {
     if (!symbol_) {
       symbol_ = Gtk::IconTheme::get_for_display(get_display())
-                    ->lookup_icon("tv-symbolic", symbolSize, get_scale_factor(), get_direction(),
+                    ->lookup_icon(symbolName_, symbolSize, get_scale_factor(), get_direction(),
                                   Gtk::IconLookupFlags::FORCE_SYMBOLIC);
     }
     GdkRGBA dim = text;
     dim.alpha *= symbolAlpha;
+    if (symbolColor_) dim = *symbolColor_;
     drawSymbol(snapshot, symbol_, static_cast<float>(tile.get_x() + (logoWidth - symbolSize) / 2),
                static_cast<float>(tile.get_y() + (logoHeight - symbolSize) / 2), symbolSize, dim);
   }
@@ -371,4 +418,5 @@ void LongListRow::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshotRef)
              subtitleSlot_, secondary);
   }
   for (Gtk::Widget* control : controls_) snapshot_child(*control, snapshotRef);
+  if (footer_) snapshot_child(*footer_, snapshotRef);
 }

@@ -84,6 +84,17 @@ public:
     return *control;
   }
 
+  // Sets `footer` (made with Gtk::make_managed) under the lines, across
+  // their width, for a list whose rows say more than two lines: one widget
+  // of one height, held and freed by the row like its controls. Once, before
+  // the row is shown.
+  void setFooter(Gtk::Widget* footer);
+  // The symbol drawn while there is no logo, "tv" until set, in `color`
+  // (else the text's colour, dimmed).
+  void setPlaceholderSymbol(std::string iconName, std::optional<GdkRGBA> color = std::nullopt);
+  // Draws the second line in the desktop's monospace font (for addresses).
+  void setMonospaceSubtitle(bool monospace);
+
   sigc::signal<void()>& signalActivate() { return activate_; }
   sigc::signal<void(double x, double y)>& signalContextMenu() { return contextMenu_; }
 
@@ -115,6 +126,7 @@ private:
     int textEnd = 0;
     int titleTop = 0;
     int subtitleTop = 0;
+    int footerTop = 0;
   };
 
   void adoptControl(Gtk::Widget& control);
@@ -140,6 +152,9 @@ private:
   Glib::RefPtr<Gdk::Texture> logo_;
   LogoLoader::Ticket ticket_;
   std::vector<Gtk::Widget*> controls_;
+  Gtk::Widget* footer_ = nullptr;
+  int footerHeight_ = 0;
+  bool monospaceSubtitle_ = false;
   GObjectPtr<PangoLayout> titleLines_;
   GObjectPtr<PangoLayout> subtitleLines_;
   // The fonts follow the widget's Pango context, which changes with the
@@ -154,6 +169,8 @@ private:
   mutable int subtitleSlot_ = 0;
   int textEnd_ = 0;
   Glib::RefPtr<Gtk::IconPaintable> symbol_;
+  std::string symbolName_ = "tv-symbolic";
+  std::optional<GdkRGBA> symbolColor_;
   Glib::RefPtr<Gtk::IconPaintable> speaker_;
   sigc::signal<void()> activate_;
   sigc::signal<void(double x, double y)> contextMenu_;

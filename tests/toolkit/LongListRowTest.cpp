@@ -102,7 +102,6 @@ protected:
   int controlClicks = 0;
 };
 
-}  // namespace
 
 TEST_F(LongListRowTest, ShowsPlainTextLaysOutOnlyWhatChangedAndKeepsOneHeight) {
   TemporaryDirectory directory;
@@ -232,3 +231,34 @@ TEST_F(LongListRowTest, MirrorsForRightToLeftAndStartsEachLineAtTheStartEdge) {
   EXPECT_NEAR(end, latinStart, 2) << "a Latin line ends at the start edge of a right-to-left row";
   Gtk::StyleContext::remove_provider_for_display(row.get_display(), provider);
 }
+
+TEST_F(LongListRowTest, AFooterSitsUnderTheLinesAcrossTheirWidthAndTakesItsOwnClicks) {
+  row.show({"Title", "https://cdn.example/live.m3u8", std::nullopt, "Play", false});
+  ASSERT_TRUE(runMainLoopUntil([&] { return row.get_height() > 0; }));
+  const int plainHeight = row.get_height();
+  auto* footer = Gtk::make_managed<Gtk::Button>("Footer");
+  row.setFooter(footer);
+  row.setMonospaceSubtitle(true);
+  graphene_rect_t footerBounds;
+  graphene_rect_t buttonBounds;
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    return gtk_widget_compute_bounds(GTK_WIDGET(footer->gobj()), GTK_WIDGET(row.gobj()), &footerBounds) &&
+           footerBounds.size.height > 0 && row.get_height() > plainHeight;
+  }));
+  ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(button.gobj()), GTK_WIDGET(row.gobj()), &buttonBounds));
+  const Drawn drawn = draw();
+  ASSERT_GE(drawn.texts.size(), 2u);
+  const graphene_rect_t subtitle = drawn.texts[1];
+  EXPECT_GE(footerBounds.origin.y, subtitle.origin.y + subtitle.size.height - 1) << "under the second line";
+  EXPECT_NEAR(footerBounds.origin.x, LongListRow::logoWidth + 8, 1);
+  EXPECT_LE(footerBounds.origin.x + footerBounds.size.width, buttonBounds.origin.x);
+  const PangoFontDescription* font = pango_layout_get_font_description(row.subtitleLayout());
+  ASSERT_NE(font, nullptr);
+  EXPECT_STREQ(pango_font_description_get_family(font), "monospace");
+
+  clickRow(row, footerBounds.origin.x + 2, footerBounds.origin.y + footerBounds.size.height / 2);
+  drainMainLoop();
+  EXPECT_EQ(activations, 0) << "the footer's click is the footer's";
+}
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include "support/MainLoop.h"
 #include "support/MediaFixtures.h"
 #include "support/RawHttpServer.h"
+#include "support/RecordingFileRevealer.h"
 #include "support/ScriptedFileChooser.h"
 #include "support/ScriptedHttpClient.h"
 #include "support/TemporaryDirectory.h"
@@ -33,14 +34,6 @@ constexpr const char* failed = "Download failed";
 constexpr const char* preparing = "Preparing\u2026";
 constexpr const char* starting = "Starting\u2026";
 const std::string rejected = "The stream server rejected the download request.";
-
-class RecordingRevealer final : public FileRevealer {
-public:
-  void revealFile(const std::filesystem::path& file) override { revealed.push_back(file); }
-  void openFolder(const std::filesystem::path& folder) override { opened.push_back(folder); }
-  std::vector<std::filesystem::path> revealed;
-  std::vector<std::filesystem::path> opened;
-};
 
 Reply playlistReply(std::string text) { return Reply{200, std::move(text), "application/vnd.apple.mpegurl"}; }
 Reply segmentReply(std::string bytes) { return Reply{200, std::move(bytes), "video/mp2t"}; }
