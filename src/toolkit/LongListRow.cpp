@@ -27,6 +27,7 @@ constexpr int controlGap = 8;
 constexpr int lineMargin = 2;
 constexpr double symbolAlpha = 0.55;
 constexpr double badgeRadius = 6;
+constexpr GdkRGBA accentBlue{0.208F, 0.518F, 0.894F, 1.0F};
 constexpr double badgeGroundAlpha = 0.12;
 constexpr double neutralGroundAlpha = 0.10;
 constexpr double neutralSymbolAlpha = 0.55;
@@ -398,7 +399,8 @@ void LongListRow::drawLead(GtkSnapshot* snapshot, const GdkRGBA& text) {
     GdkRGBA color = text;
     color.alpha *= static_cast<float>(look_.symbolAlpha);
     if (look_.lead == Lead::badge) {
-      const GdkRGBA accent = namedColor(*this, "accent_color", text);
+      // The theme's accent, else the application's.
+      const GdkRGBA accent = namedColor(*this, "accent_color", namedColor(*this, "velmora_accent", accentBlue));
       GdkRGBA ground = accented_ ? accent : text;
       ground.alpha *= static_cast<float>(accented_ ? badgeGroundAlpha : neutralGroundAlpha);
       GskRoundedRect shape;
