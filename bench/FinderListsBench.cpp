@@ -4,7 +4,8 @@
 // Prints, for each list, the time from making the popover's view to the
 // after-paint of the first frame that shows it, and from a change of the
 // search text to the after-paint of the frame that shows the rows it
-// leaves, median and 95th percentile over 100 changes; and, first, how
+// leaves, median and 95th percentile over 100 changes 60 ms apart (as
+// typed); and, first, how
 // long folding each list's texts for the search takes.
 
 #include <algorithm>
@@ -43,6 +44,12 @@ public:
   void compile(const std::string&, const std::string&, Completion completion) override { completion(nullptr); }
 };
 
+// Runs the main loop for `duration`.
+void runFor(std::chrono::milliseconds duration) {
+  const auto end = Clock::now() + duration;
+  runMainLoopUntil([&] { return Clock::now() >= end; }, duration + std::chrono::seconds(1));
+}
+
 // Searches that grow and shrink as typing does, matching many and few.
 std::string searchText(int keystroke) {
   static const char* const texts[] = {"a", "ad", "ads", "ads-1", "ads-12", "ads-123", "ads-12", "ads-1", "ads", "ad"};
@@ -57,6 +64,7 @@ void measure(const char* name, Gtk::Window& window, const std::function<std::uni
     window.unset_child();
     view.reset();
     drainMainLoop();
+    runFor(std::chrono::milliseconds(60));
     openings.push_back(untilPainted(window, [&] {
       view = make();
       window.set_child(*view);
@@ -64,6 +72,9 @@ void measure(const char* name, Gtk::Window& window, const std::function<std::uni
   }
   std::vector<double> typing;
   for (int keystroke = 0; keystroke < keystrokes; ++keystroke) {
+    // Keys come apart, as typed: one right after a frame would wait out the
+    // frame clock's next slot, which is not the list's work.
+    runFor(std::chrono::milliseconds(60));
     typing.push_back(untilPainted(window, [&] { view->searchField().set_text(searchText(keystroke)); }));
   }
   report((std::string(name) + ": opening").c_str(), openings);

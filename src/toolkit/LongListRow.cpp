@@ -27,15 +27,17 @@ constexpr int controlGap = 8;
 constexpr int lineMargin = 2;
 // Room between the lines and a footer.
 constexpr int footerSpacing = 3;
-constexpr double titleScale = 0.9;
-constexpr double subtitleScale = 0.7125;
-constexpr double subtitleAlpha = 0.7;
 constexpr double symbolAlpha = 0.55;
+constexpr double badgeRadius = 6;
+constexpr GdkRGBA accentBlue{0.208F, 0.518F, 0.894F, 1.0F};
+constexpr double badgeGroundAlpha = 0.12;
+constexpr double neutralGroundAlpha = 0.10;
+constexpr double neutralSymbolAlpha = 0.55;
 
-GObjectPtr<PangoLayout> plainLine(Gtk::Widget& widget) {
+GObjectPtr<PangoLayout> plainLine(Gtk::Widget& widget, PangoEllipsizeMode ellipsize) {
   auto layout = GObjectPtr<PangoLayout>::adopt(gtk_widget_create_pango_layout(widget.gobj(), nullptr));
   pango_layout_set_single_paragraph_mode(layout.get(), TRUE);
-  pango_layout_set_ellipsize(layout.get(), PANGO_ELLIPSIZE_END);
+  pango_layout_set_ellipsize(layout.get(), ellipsize);
   return layout;
 }
 
@@ -71,12 +73,16 @@ void drawSymbol(GtkSnapshot* snapshot, const Glib::RefPtr<Gtk::IconPaintable>& i
 }  // namespace
 
 LongListRow::LongListRow(LogoLoader& loader, int lineSpacing)
-    : Glib::ObjectBase("VelmoraLongListRow"), loader_(loader), lineSpacing_(lineSpacing) {
+    : LongListRow(loader, Look{.lineSpacing = lineSpacing}) {}
+
+LongListRow::LongListRow(LogoLoader& loader, const Look& look)
+    : Glib::ObjectBase("VelmoraLongListRow"), loader_(loader), look_(look) {
   // Before anything asks for the row's accessible, which fixes its role.
   g_object_set(gobj(), "accessible-role", GTK_ACCESSIBLE_ROLE_BUTTON, nullptr);
   set_focusable(true);
-  titleLines_ = plainLine(*this);
-  subtitleLines_ = plainLine(*this);
+  titleLines_ = plainLine(*this, look_.title.ellipsize);
+  subtitleLines_ = plainLine(*this, look_.subtitle.value_or(LineLook{}).ellipsize);
+  detailLines_ = plainLine(*this, look_.detail.value_or(LineLook{}).ellipsize);
 
   auto click = Gtk::GestureClick::create();
   click->set_name("long-list-row-click");
@@ -141,8 +147,8 @@ void LongListRow::setFooter(Gtk::Widget* footer) {
 }
 
 void LongListRow::setPlaceholderSymbol(std::string iconName, std::optional<GdkRGBA> color) {
-  symbolName_ = std::move(iconName);
-  symbolColor_ = color;
+  placeholderName_ = std::move(iconName);
+  placeholderColor_ = color;
   symbol_.reset();
   queue_draw();
 }
@@ -169,11 +175,20 @@ void LongListRow::show(const Content& content) {
     subtitle_ = content.subtitle;
     setText(subtitleLines_.get(), subtitle_.value_or(""));
   }
+  if (content.detail != detail_) {
+    detail_ = content.detail;
+    setText(detailLines_.get(), detail_.value_or(""));
+  }
+  if (content.symbol != symbolName_) {
+    symbolName_ = content.symbol;
+    leadSymbol_.reset();
+  }
+  accented_ = content.accented;
   if (content.action != action_) {
     action_ = content.action;
     setAccessibleName(*this, action_);
   }
-  setLogo(content.logo);
+  if (look_.lead == Lead::logo) setLogo(content.logo);
   setCurrent(content.isCurrent);
   queue_draw();
 }
@@ -197,7 +212,7 @@ void LongListRow::setLogo(const std::optional<Url>& address) {
   logoAddress_ = address;
   logo_.reset();
   const int scale = std::max(1, get_scale_factor());
-  ticket_ = loader_.load(address, {logoWidth * scale, logoHeight * scale},
+  ticket_ = loader_.load(address, {look_.leadWidth * scale, look_.leadHeight * scale},
                          [this](const Glib::RefPtr<Gdk::Texture>& logo) {
                            logo_ = logo;
                            queue_draw();
@@ -210,25 +225,31 @@ void LongListRow::refreshFonts() const {
   if (titleFont_ && serial == fontSerial_) return;
   fontSerial_ = serial;
   const PangoFontDescription* base = pango_context_get_font_description(context);
-  const auto scaled = [&](double scale, PangoWeight weight) {
+  const auto scaled = [&](const LineLook& line, std::optional<PangoWeight> weight) {
     FontPtr font(pango_font_description_copy(base));
     const int size = pango_font_description_get_size(font.get());
-    const int scaledSize = static_cast<int>(std::lround(size * scale));
+    const int scaledSize = static_cast<int>(std::lround(size * line.scale));
     if (pango_font_description_get_size_is_absolute(font.get()))
       pango_font_description_set_absolute_size(font.get(), scaledSize);
     else
       pango_font_description_set_size(font.get(), scaledSize);
-    pango_font_description_set_weight(font.get(), weight);
+    if (weight) pango_font_description_set_weight(font.get(), *weight);
+    if (line.monospace) pango_font_description_set_family(font.get(), "monospace");
     return font;
   };
-  titleFont_ = scaled(titleScale, PANGO_WEIGHT_SEMIBOLD);
-  currentTitleFont_ = scaled(titleScale, PANGO_WEIGHT_BOLD);
-  subtitleFont_ = scaled(subtitleScale, pango_font_description_get_weight(base));
+  const LineLook subtitle = look_.subtitle.value_or(LineLook{});
+  const LineLook detail = look_.detail.value_or(LineLook{});
+  titleFont_ = scaled(look_.title, look_.title.weight);
+  currentTitleFont_ = scaled(look_.title, PANGO_WEIGHT_BOLD);
+  subtitleFont_ = scaled(subtitle, subtitle.weight);
   if (monospaceSubtitle_) pango_font_description_set_family(subtitleFont_.get(), "monospace");
+  detailFont_ = scaled(detail, detail.weight);
   applyTitleFont();
   pango_layout_set_font_description(subtitleLines_.get(), subtitleFont_.get());
+  pango_layout_set_font_description(detailLines_.get(), detailFont_.get());
   titleSlot_ = std::max(lineHeight(context, titleFont_.get()), lineHeight(context, currentTitleFont_.get()));
   subtitleSlot_ = lineHeight(context, subtitleFont_.get());
+  detailSlot_ = lineHeight(context, detailFont_.get());
 }
 
 void LongListRow::applyTitleFont() const {
@@ -258,13 +279,15 @@ void LongListRow::measure_vfunc(Gtk::Orientation orientation, int, int& minimum,
   }
   if (orientation == Gtk::Orientation::HORIZONTAL) {
     // The texts shrink into their ellipsis: they ask for no width.
-    minimum = natural = logoWidth + logoGap + controls + controlGap + footerLeast;
+    minimum = natural = look_.leadWidth + logoGap + controls + controlGap + footerLeast;
     return;
   }
   refreshFonts();
-  const int footer = footer_ ? footerSpacing + footerWanted : 0;
-  minimum = natural =
-      std::max({leastHeight, titleSlot_ + lineSpacing_ + subtitleSlot_ + footer + 2 * lineMargin, tallest});
+  int lines = titleSlot_ + 2 * lineMargin;
+  if (look_.subtitle) lines += look_.lineSpacing + subtitleSlot_;
+  if (look_.detail) lines += look_.lineSpacing + detailSlot_;
+  if (footer_) lines += footerSpacing + footerWanted;
+  minimum = natural = std::max({look_.leastHeight, look_.leadHeight, lines, tallest});
 }
 
 int LongListRow::mirrored(int start, int width) const {
@@ -287,7 +310,7 @@ void LongListRow::size_allocate_vfunc(int width, int height, int) {
   }
   textEnd_ = first ? end : end - controlGap;
   if (footer_) {
-    const int start = logoWidth + logoGap;
+    const int start = look_.leadWidth + logoGap;
     const int footerWidth = std::max(0, textEnd_ - start);
     int least = 0, wanted = 0, ignored = 0;
     footer_->measure(Gtk::Orientation::HORIZONTAL, -1, least, wanted, ignored, ignored);
@@ -302,12 +325,14 @@ void LongListRow::size_allocate_vfunc(int width, int height, int) {
 LongListRow::Geometry LongListRow::geometry() const {
   refreshFonts();
   Geometry where;
-  where.textStart = logoWidth + logoGap;
+  where.textStart = look_.leadWidth + logoGap;
   where.textEnd = std::max(where.textStart, textEnd_);
-  const int lines = titleSlot_ + (subtitle_ ? lineSpacing_ + subtitleSlot_ : 0);
+  const int lines = titleSlot_ + (subtitle_ ? look_.lineSpacing + subtitleSlot_ : 0) +
+                    (detail_ ? look_.lineSpacing + detailSlot_ : 0);
   const int block = lines + (footer_ ? footerSpacing + footerHeight_ : 0);
   where.titleTop = (get_height() - block) / 2;
-  where.subtitleTop = where.titleTop + titleSlot_ + lineSpacing_;
+  where.subtitleTop = where.titleTop + titleSlot_ + look_.lineSpacing;
+  where.detailTop = subtitle_ ? where.subtitleTop + subtitleSlot_ + look_.lineSpacing : where.subtitleTop;
   where.footerTop = where.titleTop + lines + footerSpacing;
   return where;
 }
@@ -319,7 +344,7 @@ int LongListRow::textWidth(PangoLayout* layout) const {
 }
 
 Gdk::Rectangle LongListRow::logoArea() const {
-  return {mirrored(0, logoWidth), (get_height() - logoHeight) / 2, logoWidth, logoHeight};
+  return {mirrored(0, look_.leadWidth), (get_height() - look_.leadHeight) / 2, look_.leadWidth, look_.leadHeight};
 }
 
 std::optional<std::string> LongListRow::tooltipAt(double x, double y) const {
@@ -334,6 +359,10 @@ std::optional<std::string> LongListRow::tooltipAt(double x, double y) const {
   if (subtitle_ && !subtitle_->empty()) {
     const int width = std::min(textWidth(subtitleLines_.get()), where.textEnd - where.textStart);
     if (within(where.textStart, width, where.subtitleTop, subtitleSlot_)) return *subtitle_;
+  }
+  if (detail_ && !detail_->empty()) {
+    const int width = std::min(textWidth(detailLines_.get()), where.textEnd - where.textStart);
+    if (within(where.textStart, width, where.detailTop, detailSlot_)) return *detail_;
   }
   if (action_.empty()) return std::nullopt;
   return action_;
@@ -370,32 +399,7 @@ void LongListRow::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshotRef)
   gtk_style_context_get_color(gtk_widget_get_style_context(gobj()), &text);
   const GdkRGBA accentText = isCurrent_ ? namedColor(*this, "velmora_accent_text", text) : text;
 
-  const Gdk::Rectangle tile = logoArea();
-  if (logo_) {
-    // Fitted into the tile with its shape kept, never enlarged past it.
-    const double width = logo_->get_intrinsic_width();
-    const double height = logo_->get_intrinsic_height();
-    const double scale = std::min(logoWidth / std::max(width, 1.0), logoHeight / std::max(height, 1.0));
-    const double shownWidth = width * scale;
-    const double shownHeight = height * scale;
-    gtk_snapshot_save(snapshot);
-    const graphene_point_t at = GRAPHENE_POINT_INIT(static_cast<float>(tile.get_x() + (logoWidth - shownWidth) / 2),
-                                                    static_cast<float>(tile.get_y() + (logoHeight - shownHeight) / 2));
-    gtk_snapshot_translate(snapshot, &at);
-    gdk_paintable_snapshot(GDK_PAINTABLE(logo_->gobj()), snapshot, shownWidth, shownHeight);
-    gtk_snapshot_restore(snapshot);
-  } else {
-    if (!symbol_) {
-      symbol_ = Gtk::IconTheme::get_for_display(get_display())
-                    ->lookup_icon(symbolName_, symbolSize, get_scale_factor(), get_direction(),
-                                  Gtk::IconLookupFlags::FORCE_SYMBOLIC);
-    }
-    GdkRGBA dim = text;
-    dim.alpha *= symbolAlpha;
-    if (symbolColor_) dim = *symbolColor_;
-    drawSymbol(snapshot, symbol_, static_cast<float>(tile.get_x() + (logoWidth - symbolSize) / 2),
-               static_cast<float>(tile.get_y() + (logoHeight - symbolSize) / 2), symbolSize, dim);
-  }
+  drawLead(snapshot, text);
 
   int titleStart = where.textStart;
   if (isCurrent_) {
@@ -409,14 +413,81 @@ void LongListRow::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshotRef)
                static_cast<float>(where.titleTop + (titleSlot_ - speakerSize) / 2), speakerSize, accent);
     titleStart += speakerSize + speakerGap;
   }
+  GdkRGBA titleColor = accentText;
+  if (!isCurrent_) titleColor.alpha *= static_cast<float>(look_.title.alpha);
   drawLine(snapshot, titleLines_.get(), titleStart, where.textEnd - titleStart, where.titleTop, titleSlot_,
-           accentText);
+           titleColor);
+  const auto lineColor = [&](const std::optional<LineLook>& line) {
+    GdkRGBA color = accentText;
+    if (!isCurrent_) color.alpha *= static_cast<float>(line.value_or(LineLook{}).alpha);
+    return color;
+  };
   if (subtitle_) {
-    GdkRGBA secondary = accentText;
-    if (!isCurrent_) secondary.alpha *= subtitleAlpha;
     drawLine(snapshot, subtitleLines_.get(), where.textStart, where.textEnd - where.textStart, where.subtitleTop,
-             subtitleSlot_, secondary);
+             subtitleSlot_, lineColor(look_.subtitle));
+  }
+  if (detail_) {
+    drawLine(snapshot, detailLines_.get(), where.textStart, where.textEnd - where.textStart, where.detailTop,
+             detailSlot_, lineColor(look_.detail));
   }
   for (Gtk::Widget* control : controls_) snapshot_child(*control, snapshotRef);
   if (footer_) snapshot_child(*footer_, snapshotRef);
+}
+
+void LongListRow::drawLead(GtkSnapshot* snapshot, const GdkRGBA& text) {
+  const Gdk::Rectangle tile = logoArea();
+  if (look_.lead != Lead::logo) {
+    if (!leadSymbol_ && !symbolName_.empty()) {
+      leadSymbol_ = Gtk::IconTheme::get_for_display(get_display())
+                        ->lookup_icon(symbolName_, look_.symbolSize, get_scale_factor(), get_direction(),
+                                      Gtk::IconLookupFlags::FORCE_SYMBOLIC);
+    }
+    GdkRGBA color = text;
+    color.alpha *= static_cast<float>(look_.symbolAlpha);
+    if (look_.lead == Lead::badge) {
+      // The theme's accent, else the application's.
+      const GdkRGBA accent = namedColor(*this, "accent_color", namedColor(*this, "velmora_accent", accentBlue));
+      GdkRGBA ground = accented_ ? accent : text;
+      ground.alpha *= static_cast<float>(accented_ ? badgeGroundAlpha : neutralGroundAlpha);
+      GskRoundedRect shape;
+      const graphene_rect_t bounds =
+          GRAPHENE_RECT_INIT(static_cast<float>(tile.get_x()), static_cast<float>(tile.get_y()),
+                             static_cast<float>(tile.get_width()), static_cast<float>(tile.get_height()));
+      gsk_rounded_rect_init_from_rect(&shape, &bounds, static_cast<float>(badgeRadius));
+      gtk_snapshot_push_rounded_clip(snapshot, &shape);
+      gtk_snapshot_append_color(snapshot, &ground, &bounds);
+      gtk_snapshot_pop(snapshot);
+      color = accented_ ? accent : text;
+      if (!accented_) color.alpha *= static_cast<float>(neutralSymbolAlpha);
+    }
+    drawSymbol(snapshot, leadSymbol_, static_cast<float>(tile.get_x() + (tile.get_width() - look_.symbolSize) / 2),
+               static_cast<float>(tile.get_y() + (tile.get_height() - look_.symbolSize) / 2), look_.symbolSize, color);
+    return;
+  }
+  if (logo_) {
+    // Fitted into the tile with its shape kept, never enlarged past it.
+    const double width = logo_->get_intrinsic_width();
+    const double height = logo_->get_intrinsic_height();
+    const double scale = std::min(look_.leadWidth / std::max(width, 1.0), look_.leadHeight / std::max(height, 1.0));
+    const double shownWidth = width * scale;
+    const double shownHeight = height * scale;
+    gtk_snapshot_save(snapshot);
+    const graphene_point_t at =
+        GRAPHENE_POINT_INIT(static_cast<float>(tile.get_x() + (look_.leadWidth - shownWidth) / 2),
+                            static_cast<float>(tile.get_y() + (look_.leadHeight - shownHeight) / 2));
+    gtk_snapshot_translate(snapshot, &at);
+    gdk_paintable_snapshot(GDK_PAINTABLE(logo_->gobj()), snapshot, shownWidth, shownHeight);
+    gtk_snapshot_restore(snapshot);
+  } else {
+    if (!symbol_) {
+      symbol_ = Gtk::IconTheme::get_for_display(get_display())
+                    ->lookup_icon(placeholderName_, symbolSize, get_scale_factor(), get_direction(),
+                                  Gtk::IconLookupFlags::FORCE_SYMBOLIC);
+    }
+    GdkRGBA dim = text;
+    dim.alpha *= symbolAlpha;
+    if (placeholderColor_) dim = *placeholderColor_;
+    drawSymbol(snapshot, symbol_, static_cast<float>(tile.get_x() + (look_.leadWidth - symbolSize) / 2),
+               static_cast<float>(tile.get_y() + (look_.leadHeight - symbolSize) / 2), symbolSize, dim);
+  }
 }

@@ -37,7 +37,10 @@
 // `velmora_accent_text` with a speaker in `velmora_accent` before the title.
 // The logo is 30 × 22, the symbol "tv" while there is none; loads go through
 // the given LogoLoader under its rules, and showing another address drops
-// the claim on the one before.
+// the claim on the one before. A kind of row may set another Look: a symbol
+// of the content's or a badge (the symbol on a rounded ground, neutral or
+// in the accent colour) in place of the logo, other sizes, weights and
+// families per line, and a third line.
 //
 // Input: a primary click off the appended controls, or Enter or Space while
 // the row has the focus, emits signalActivate; a secondary click or a long
@@ -57,6 +60,38 @@ public:
     // What activating the row does ("Play …").
     std::string action;
     bool isCurrent = false;
+    // Absent: no third line.
+    std::optional<std::string> detail = std::nullopt;
+    // The symbol's name for a row that leads with a symbol or a badge.
+    std::string symbol = {};
+    // A badge in the accent colour rather than neutral.
+    bool accented = false;
+  };
+
+  // How one line is set, against the row's font and text colour.
+  struct LineLook {
+    double scale = 1.0;
+    // Absent: the row's own weight.
+    std::optional<PangoWeight> weight = std::nullopt;
+    bool monospace = false;
+    double alpha = 1.0;
+    PangoEllipsizeMode ellipsize = PANGO_ELLIPSIZE_END;
+  };
+  enum class Lead { logo, symbol, badge };
+  // How a kind of row looks, fixed when it is made. Room is kept for every
+  // line the look has, so all rows of a kind have one height.
+  struct Look {
+    int lineSpacing = 1;
+    LineLook title{0.9, PANGO_WEIGHT_SEMIBOLD};
+    std::optional<LineLook> subtitle = LineLook{0.7125, std::nullopt, false, 0.7};
+    std::optional<LineLook> detail = std::nullopt;
+    Lead lead = Lead::logo;
+    int leadWidth = 30;
+    int leadHeight = 22;
+    // A symbol's or a badge's symbol's size.
+    int symbolSize = 16;
+    double symbolAlpha = 1.0;
+    int leastHeight = 44;
   };
 
   static constexpr int logoWidth = 30;
@@ -66,11 +101,22 @@ public:
 
   // `lineSpacing` px lie between the two lines.
   LongListRow(LogoLoader& loader, int lineSpacing);
+  LongListRow(LogoLoader& loader, const Look& look);
   ~LongListRow() override;
   LongListRow(const LongListRow&) = delete;
   LongListRow& operator=(const LongListRow&) = delete;
 
   void show(const Content& content);
+  // Sets `footer` (made with Gtk::make_managed) under the lines, across
+  // their width, for a list whose rows say more than two lines: one widget
+  // of one height, held and freed by the row like its controls. Once, before
+  // the row is shown.
+  void setFooter(Gtk::Widget* footer);
+  // The symbol drawn while there is no logo, "tv" until set, in `color`
+  // (else the text's colour, dimmed).
+  void setPlaceholderSymbol(std::string iconName, std::optional<GdkRGBA> color = std::nullopt);
+  // Draws the second line in the desktop's monospace font (for addresses).
+  void setMonospaceSubtitle(bool monospace);
   // Empties a row put aside and drops its logo's load.
   void showNothing();
   void setCurrent(bool isCurrent);
@@ -84,32 +130,26 @@ public:
     return *control;
   }
 
-  // Sets `footer` (made with Gtk::make_managed) under the lines, across
-  // their width, for a list whose rows say more than two lines: one widget
-  // of one height, held and freed by the row like its controls. Once, before
-  // the row is shown.
-  void setFooter(Gtk::Widget* footer);
-  // The symbol drawn while there is no logo, "tv" until set, in `color`
-  // (else the text's colour, dimmed).
-  void setPlaceholderSymbol(std::string iconName, std::optional<GdkRGBA> color = std::nullopt);
-  // Draws the second line in the desktop's monospace font (for addresses).
-  void setMonospaceSubtitle(bool monospace);
-
   sigc::signal<void()>& signalActivate() { return activate_; }
   sigc::signal<void(double x, double y)>& signalContextMenu() { return contextMenu_; }
 
   const std::string& title() const { return title_; }
   const std::optional<std::string>& subtitle() const { return subtitle_; }
   const std::string& action() const { return action_; }
+  const std::optional<std::string>& detail() const { return detail_; }
+  const std::string& symbol() const { return symbolName_; }
+  bool isAccented() const { return accented_; }
   bool isCurrent() const { return isCurrent_; }
   bool showsLogo() const { return static_cast<bool>(logo_); }
-  // Where the logo tile sits, in the row's coordinates.
+  // Where the logo tile (or the look's symbol or badge) sits, in the row's
+  // coordinates.
   Gdk::Rectangle logoArea() const;
   // The tooltip the row gives at a point of its own, or none.
   std::optional<std::string> tooltipAt(double x, double y) const;
   // The lines as laid out for drawing: the second is null while absent.
   PangoLayout* titleLayout() const { return titleLines_.get(); }
   PangoLayout* subtitleLayout() const { return subtitle_ ? subtitleLines_.get() : nullptr; }
+  PangoLayout* detailLayout() const { return detail_ ? detailLines_.get() : nullptr; }
 
 protected:
   Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -127,6 +167,7 @@ private:
     int titleTop = 0;
     int subtitleTop = 0;
     int footerTop = 0;
+    int detailTop = 0;
   };
 
   void adoptControl(Gtk::Widget& control);
@@ -139,24 +180,29 @@ private:
   // The left edge of a part of `width` at `start` in a left-to-right row.
   int mirrored(int start, int width) const;
   void activateIfOwnPoint(double x, double y);
+  void drawLead(GtkSnapshot* snapshot, const GdkRGBA& text);
   void drawLine(GtkSnapshot* snapshot, PangoLayout* layout, int start, int width, int top, int slot,
                 const GdkRGBA& color) const;
 
   LogoLoader& loader_;
-  const int lineSpacing_;
+  const Look look_;
   std::string title_;
   std::optional<std::string> subtitle_;
+  std::optional<std::string> detail_;
   std::string action_;
   bool isCurrent_ = false;
+  std::string symbolName_;
+  bool accented_ = false;
   std::optional<Url> logoAddress_;
   Glib::RefPtr<Gdk::Texture> logo_;
   LogoLoader::Ticket ticket_;
   std::vector<Gtk::Widget*> controls_;
+  GObjectPtr<PangoLayout> titleLines_;
+  GObjectPtr<PangoLayout> subtitleLines_;
+  GObjectPtr<PangoLayout> detailLines_;
   Gtk::Widget* footer_ = nullptr;
   int footerHeight_ = 0;
   bool monospaceSubtitle_ = false;
-  GObjectPtr<PangoLayout> titleLines_;
-  GObjectPtr<PangoLayout> subtitleLines_;
   // The fonts follow the widget's Pango context, which changes with the
   // style and the desktop's text scaling: they are derived again when its
   // serial moves.
@@ -165,13 +211,18 @@ private:
   mutable FontPtr titleFont_;
   mutable FontPtr currentTitleFont_;
   mutable FontPtr subtitleFont_;
+  mutable FontPtr detailFont_;
   mutable int titleSlot_ = 0;
   mutable int subtitleSlot_ = 0;
+  mutable int detailSlot_ = 0;
   int textEnd_ = 0;
   Glib::RefPtr<Gtk::IconPaintable> symbol_;
-  std::string symbolName_ = "tv-symbolic";
-  std::optional<GdkRGBA> symbolColor_;
   Glib::RefPtr<Gtk::IconPaintable> speaker_;
+  // The content's symbol, looked up when first drawn after a change.
+  Glib::RefPtr<Gtk::IconPaintable> leadSymbol_;
+  // What a logo row draws while it has no logo.
+  std::string placeholderName_ = "tv-symbolic";
+  std::optional<GdkRGBA> placeholderColor_;
   sigc::signal<void()> activate_;
   sigc::signal<void(double x, double y)> contextMenu_;
 };

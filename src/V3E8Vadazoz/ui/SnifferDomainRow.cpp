@@ -5,28 +5,34 @@
 #include "V3E8Vadazoz/ui/SnifferWidgets.h"
 
 namespace {
+
 constexpr int symbolSize = 11;
+
+LongListRow::Look domainLook() {
+  LongListRow::Look look;
+  // The row's font is the style sheet's monospace size.
+  look.title = {.scale = 1.0, .weight = std::nullopt, .monospace = true, .alpha = 1.0,
+                .ellipsize = PANGO_ELLIPSIZE_MIDDLE};
+  look.subtitle = std::nullopt;
+  look.lead = LongListRow::Lead::symbol;
+  look.leadWidth = symbolSize;
+  look.leadHeight = symbolSize;
+  look.symbolSize = symbolSize;
+  look.symbolAlpha = 0.55;
+  look.leastHeight = 0;
+  return look;
+}
+
 }  // namespace
 
 SnifferDomainRow::SnifferDomainRow(std::function<void(const std::string& domain)> remove)
-    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 6), remove_(std::move(remove)) {
-  set_margin_top(2);
-  set_margin_bottom(2);
-  append(*makeSymbol("velmora-globe-symbolic", symbolSize, {"velmora-finder-secondary"}));
-  label_ = makePlainLabel("", {"velmora-finder-monospace"});
-  label_->set_xalign(0);
-  // One line, so every row has one height and a new result lays out
-  // nothing but the rows' own texts; the delete button's tooltip names the
-  // whole domain.
-  label_->set_single_line_mode(true);
-  label_->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
-  label_->set_hexpand(true);
-  append(*label_);
-  auto* trash = makeSymbolButton("user-trash-symbolic", symbolSize, {"velmora-finder-red"});
-  trash->set_opacity(0.8);
-  tooltip_ = std::make_unique<PlainTooltip>(*trash, PlainTooltip::Naming::namesWidget);
-  clicked_ = trash->signal_clicked().connect([this] { remove_(domain_); });
-  append(*trash);
+    : Glib::ObjectBase("VelmoraSnifferDomainRow"), LongListRow(LogoLoader::shared(), domainLook()),
+      remove_(std::move(remove)),
+      delete_(appendControl(makeSymbolButton("user-trash-symbolic", symbolSize, {"velmora-finder-red"}))) {
+  add_css_class("velmora-finder-domain-row");
+  delete_.set_opacity(0.8);
+  delete_.set_focus_on_click(false);
+  clicked_ = delete_.signal_clicked().connect([this] { remove_(domain_); });
 }
 
 std::string SnifferDomainRow::deleteTooltip(const std::string& domain) {
@@ -36,6 +42,7 @@ std::string SnifferDomainRow::deleteTooltip(const std::string& domain) {
 void SnifferDomainRow::show(const std::string& domain) {
   if (domain == domain_) return;
   domain_ = domain;
-  label_->set_text(domain_);
-  tooltip_->set(deleteTooltip(domain_));
+  LongListRow::show({.title = domain_, .subtitle = std::nullopt, .logo = std::nullopt, .action = domain_,
+                     .isCurrent = false, .symbol = "velmora-globe-symbolic"});
+  tooltip_.set(deleteTooltip(domain_));
 }

@@ -1,19 +1,19 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <string>
 
-#include <gtkmm/box.h>
-#include <gtkmm/label.h>
+#include <gtkmm/button.h>
 
 #include "platform/ScopedConnection.h"
+#include "toolkit/LongListRow.h"
 #include "toolkit/PlainTooltip.h"
 
-// One domain of the block list: a globe, the domain as plain text, and its
-// delete button. A list row, made once and shown with domain after domain.
-// Main thread only.
-class SnifferDomainRow final : public Gtk::Box {
+// One domain of the block list: a globe, the domain as plain text in one
+// line (its middle ellipsized, the whole domain its tooltip), and its
+// delete button, the row's only child. A long-list row, made once and
+// shown with domain after domain. Main thread only.
+class SnifferDomainRow final : public LongListRow {
 public:
   explicit SnifferDomainRow(std::function<void(const std::string& domain)> remove);
 
@@ -21,10 +21,14 @@ public:
   // The delete button's tooltip for `domain`.
   static std::string deleteTooltip(const std::string& domain);
 
+  const std::string& domain() const { return domain_; }
+  Gtk::Button& deleteButton() { return delete_; }
+  const PlainTooltip& deleteButtonTooltip() const { return tooltip_; }
+
 private:
   std::function<void(const std::string&)> remove_;
   std::string domain_;
-  Gtk::Label* label_ = nullptr;
-  std::unique_ptr<PlainTooltip> tooltip_;
+  Gtk::Button& delete_;
+  PlainTooltip tooltip_{delete_, PlainTooltip::Naming::namesWidget};
   ScopedConnection clicked_;
 };

@@ -1,81 +1,60 @@
 #include "V3E8Vadazoz/ui/SnifferWebListRow.h"
 
-#include <gtkmm/gestureclick.h>
-
 #include "V3E8Vadazoz/ui/SnifferWidgets.h"
 
 namespace {
 
 constexpr int badgeSize = 30;
 constexpr int badgeSymbolSize = 13;
+// The lines' sizes against the row's font, the title's size.
+constexpr double addressScale = 10.0 / 12.0;
+constexpr double timeScale = 9.0 / 12.0;
 
-Gtk::Label* lineLabel(std::initializer_list<const char*> styleClasses) {
-  auto* label = makePlainLabel("", styleClasses);
-  label->set_xalign(0);
-  label->set_single_line_mode(true);
-  label->set_ellipsize(Pango::EllipsizeMode::END);
-  return label;
+LongListRow::Look webLook() {
+  LongListRow::Look look;
+  look.lineSpacing = 2;
+  look.title = {.scale = 1.0, .weight = PANGO_WEIGHT_SEMIBOLD};
+  look.subtitle = LongListRow::LineLook{.scale = addressScale, .weight = std::nullopt, .monospace = true,
+                                        .alpha = 0.55};
+  look.detail = LongListRow::LineLook{.scale = timeScale, .weight = std::nullopt, .monospace = false,
+                                      .alpha = 0.45};
+  look.lead = LongListRow::Lead::badge;
+  look.leadWidth = badgeSize;
+  look.leadHeight = badgeSize;
+  look.symbolSize = badgeSymbolSize;
+  look.leastHeight = badgeSize;
+  return look;
 }
 
 }  // namespace
 
 SnifferWebListRow::SnifferWebListRow(Actions actions)
-    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8), actions_(std::move(actions)) {
+    : Glib::ObjectBase("VelmoraSnifferWebListRow"), LongListRow(LogoLoader::shared(), webLook()),
+      actions_(std::move(actions)) {
   add_css_class("velmora-finder-web-row");
-  badge_ = Gtk::make_managed<Gtk::Box>();
-  badge_->add_css_class("velmora-finder-web-badge");
-  badge_->set_size_request(badgeSize, badgeSize);
-  badge_->set_valign(Gtk::Align::CENTER);
-  badgeSymbol_ = makeSymbol("velmora-globe-symbolic", badgeSymbolSize);
-  badgeSymbol_->set_hexpand(true);
-  badgeSymbol_->set_halign(Gtk::Align::CENTER);
-  badge_->append(*badgeSymbol_);
-  append(*badge_);
-
-  auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
-  texts->set_hexpand(true);
-  title_ = lineLabel({"velmora-finder-web-title"});
-  texts->append(*title_);
-  address_ = lineLabel({"velmora-finder-web-address", "velmora-finder-secondary"});
-  texts->append(*address_);
-  auto* timeRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-  timeRow->add_css_class("velmora-finder-web-time");
-  time_ = lineLabel({});
-  timeRow->append(*time_);
-  visits_ = lineLabel({});
-  timeRow->append(*visits_);
-  texts->append(*timeRow);
-  append(*texts);
-
-  auto* buttons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-  star_ = addButton(*buttons, "non-starred-symbolic", 12, "velmora-finder-faint", "", &Actions::toggleFavorite);
+  star_ = addButton("non-starred-symbolic", 12, "velmora-finder-faint", "", &Actions::toggleFavorite);
   starSymbol_ = dynamic_cast<Gtk::Image*>(star_->get_child());
   starTooltip_ = tooltips_.back().get();
-  addButton(*buttons, "list-add-symbolic", 12, "velmora-finder-accent", "Open in New Tab", &Actions::openInNewTab);
-  addButton(*buttons, "edit-copy-symbolic", 11, "velmora-finder-secondary", "Copy URL", &Actions::copy);
-  auto* remove = addButton(*buttons, "user-trash-symbolic", 11, "velmora-finder-secondary", "Remove", &Actions::remove);
-  remove->set_opacity(0.8);
-  append(*buttons);
-
-  // A click on the row outside its buttons, which take their own.
-  auto click = Gtk::GestureClick::create();
-  connections_.emplace_back(click->signal_released().connect([this](int, double, double) {
+  open_ = addButton("list-add-symbolic", 12, "velmora-finder-accent", "Open in New Tab", &Actions::openInNewTab);
+  copy_ = addButton("edit-copy-symbolic", 11, "velmora-finder-secondary", "Copy URL", &Actions::copy);
+  remove_ = addButton("user-trash-symbolic", 11, "velmora-finder-secondary", "Remove", &Actions::remove);
+  remove_->set_opacity(0.8);
+  connections_.emplace_back(signalActivate().connect([this] {
     if (actions_.select) actions_.select(site_);
   }));
-  add_controller(click);
 }
 
-Gtk::Button* SnifferWebListRow::addButton(Gtk::Box& buttons, const char* iconName, int size, const char* styleClass,
+Gtk::Button* SnifferWebListRow::addButton(const char* iconName, int size, const char* styleClass,
                                           const char* tooltip, Action Actions::*action) {
-  auto* button = makeSymbolButton(iconName, size, {styleClass});
-  auto text = std::make_unique<PlainTooltip>(*button, PlainTooltip::Naming::namesWidget);
+  auto& button = appendControl(makeSymbolButton(iconName, size, {styleClass}));
+  button.set_focus_on_click(false);
+  auto text = std::make_unique<PlainTooltip>(button, PlainTooltip::Naming::namesWidget);
   text->set(tooltip);
   tooltips_.push_back(std::move(text));
-  connections_.emplace_back(button->signal_clicked().connect([this, action] {
+  connections_.emplace_back(button.signal_clicked().connect([this, action] {
     if (actions_.*action) (actions_.*action)(site_);
   }));
-  buttons.append(*button);
-  return button;
+  return &button;
 }
 
 std::string SnifferWebListRow::visitsText(std::int64_t visitCount) {
@@ -83,30 +62,38 @@ std::string SnifferWebListRow::visitsText(std::int64_t visitCount) {
   return "\u2022 " + std::to_string(visitCount) + " visits";
 }
 
-void SnifferWebListRow::show(const SnifferSavedWebsite& site, const std::string& relativeTime) {
+std::string SnifferWebListRow::timeLine(const std::string& relativeTime, std::int64_t visitCount) {
+  const std::string visits = visitsText(visitCount);
+  return visits.empty() ? relativeTime : relativeTime + "  " + visits;
+}
+
+const char* SnifferWebListRow::badgeSymbol(bool favorite) {
+  return favorite ? "user-bookmarks-symbolic" : "velmora-globe-symbolic";
+}
+
+void SnifferWebListRow::show(const SnifferSavedWebsite& site, const std::string& shownTitle,
+                             const std::string& relativeTime) {
   site_ = site;
   showFavorite(site.isFavorite);
-  title_->set_text(site.displayTitle());
-  address_->set_text(site.urlString);
-  time_->set_text(relativeTime);
-  const std::string visits = visitsText(site.visitCount);
-  visits_->set_text(visits);
-  visits_->set_visible(!visits.empty());
+  LongListRow::show({.title = shownTitle,
+                     .subtitle = site.urlString,
+                     .logo = std::nullopt,
+                     .action = shownTitle,
+                     .isCurrent = false,
+                     .detail = timeLine(relativeTime, site.visitCount),
+                     .symbol = badgeSymbol(site.isFavorite),
+                     .accented = site.isFavorite});
 }
 
 void SnifferWebListRow::showFavorite(bool favorite) {
-  // Symbols and style classes change only with the flag: setting them again
-  // would look the icons up and restyle the row at every rebind.
+  // The star changes only with the flag: setting it again would look the
+  // icon up and restyle the button at every rebind.
   if (shownFavorite_ == favorite) return;
   shownFavorite_ = favorite;
-  if (favorite) {
-    swapStyleClass(*badge_, "velmora-finder-web-badge-other", "velmora-finder-web-badge-favorite");
+  if (favorite)
     swapStyleClass(*starSymbol_, "velmora-finder-faint", "velmora-finder-yellow");
-  } else {
-    swapStyleClass(*badge_, "velmora-finder-web-badge-favorite", "velmora-finder-web-badge-other");
+  else
     swapStyleClass(*starSymbol_, "velmora-finder-yellow", "velmora-finder-faint");
-  }
-  badgeSymbol_->set_from_icon_name(favorite ? "user-bookmarks-symbolic" : "velmora-globe-symbolic");
   starSymbol_->set_from_icon_name(favorite ? "starred-symbolic" : "non-starred-symbolic");
   starTooltip_->set(favorite ? "Unsave" : "Save as favorite");
 }

@@ -1,26 +1,27 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/image.h>
-#include <gtkmm/label.h>
 
 #include "V3E8Vadazoz/engine/SnifferSavedWebsite.h"
 #include "platform/ScopedConnection.h"
+#include "toolkit/LongListRow.h"
 #include "toolkit/PlainTooltip.h"
 
-// One entry of the web list: its badge, title, address, time and visits,
-// and the star, "Open in New Tab", "Copy URL" and "Remove" buttons; a click
-// elsewhere on the row opens the entry. Titles and addresses are shown as
-// plain text. A list row, made once and shown with entry after entry. Main
-// thread only.
-class SnifferWebListRow final : public Gtk::Box {
+// One entry of the web list: its badge (a bookmark for a favourite, else a
+// globe), title, address in monospace, time and visits, drawn by the row,
+// and the star, "Open in New Tab", "Copy URL" and "Remove" buttons, its only
+// children; a click elsewhere on the row, Enter or Space opens the entry.
+// Titles and addresses are shown as plain text. A long-list row, made once
+// and shown with entry after entry. Main thread only.
+class SnifferWebListRow final : public LongListRow {
 public:
   using Action = std::function<void(const SnifferSavedWebsite& site)>;
   struct Actions {
@@ -33,33 +34,36 @@ public:
 
   explicit SnifferWebListRow(Actions actions);
 
-  // Shows `site`, its time already said relative to now.
-  void show(const SnifferSavedWebsite& site, const std::string& relativeTime);
+  // Shows `site` under `shownTitle` (its display title), its time already
+  // said relative to now.
+  void show(const SnifferSavedWebsite& site, const std::string& shownTitle, const std::string& relativeTime);
+  void show(const SnifferSavedWebsite& site, const std::string& relativeTime) {
+    show(site, site.displayTitle(), relativeTime);
+  }
   // "• N visits" from two visits on, else nothing.
   static std::string visitsText(std::int64_t visitCount);
+  // The line under the address: the time, then the visits when there are.
+  static std::string timeLine(const std::string& relativeTime, std::int64_t visitCount);
+  static const char* badgeSymbol(bool favorite);
 
-  Gtk::Label& titleLabel() { return *title_; }
-  Gtk::Label& addressLabel() { return *address_; }
-  Gtk::Label& timeLabel() { return *time_; }
-  Gtk::Label& visitsLabel() { return *visits_; }
   Gtk::Button& starButton() { return *star_; }
   const PlainTooltip& starTooltip() const { return *starTooltip_; }
+  Gtk::Button& openButton() { return *open_; }
+  Gtk::Button& copyButton() { return *copy_; }
+  Gtk::Button& removeButton() { return *remove_; }
 
 private:
-  Gtk::Button* addButton(Gtk::Box& buttons, const char* iconName, int size, const char* styleClass,
-                         const char* tooltip, Action Actions::*action);
+  Gtk::Button* addButton(const char* iconName, int size, const char* styleClass, const char* tooltip,
+                         Action Actions::*action);
   void showFavorite(bool favorite);
 
   Actions actions_;
   SnifferSavedWebsite site_;
-  Gtk::Box* badge_ = nullptr;
-  Gtk::Image* badgeSymbol_ = nullptr;
-  Gtk::Label* title_ = nullptr;
-  Gtk::Label* address_ = nullptr;
-  Gtk::Label* time_ = nullptr;
-  Gtk::Label* visits_ = nullptr;
   Gtk::Button* star_ = nullptr;
   Gtk::Image* starSymbol_ = nullptr;
+  Gtk::Button* open_ = nullptr;
+  Gtk::Button* copy_ = nullptr;
+  Gtk::Button* remove_ = nullptr;
   std::vector<std::unique_ptr<PlainTooltip>> tooltips_;
   PlainTooltip* starTooltip_ = nullptr;
   std::optional<bool> shownFavorite_;

@@ -185,8 +185,9 @@ void SnifferWebListView::buildContent() {
         return row;
       },
       [this](SnifferWebListRow& row, unsigned position) {
-        const auto& site = shownWebsite(position);
-        row.show(site, relativeTime_.text(site.savedAt, SnifferSavedWebsiteStore::systemNow()));
+        const std::size_t entry = shown_.at(position);
+        const auto& site = shownList_[entry];
+        row.show(site, shownTitle(entry), relativeTime_.text(site.savedAt, SnifferSavedWebsiteStore::systemNow()));
       });
   content_->add(rows_->scroller(), "list");
   append(*content_);
@@ -252,6 +253,7 @@ void SnifferWebListView::selectSegment(Segment segment) {
 void SnifferWebListView::showWebsites() {
   const auto& websites = websites_.websites.get();
   filter_.setWebsites(websites);
+  if (!(websites == shownList_) || titles_.size() != websites.size()) titles_.assign(websites.size(), std::nullopt);
   shownList_ = websites;
   shown_ = filter_.matches(segment_, searchRow_->field().get_text().raw());
   rows_->showCount(static_cast<unsigned>(shown_.size()));
@@ -284,6 +286,12 @@ void SnifferWebListView::clearConfirmed() {
 
 bool SnifferWebListView::canSaveCurrent() const {
   return SnifferBrowserControls::hasValidAddress(currentURLString_) && !websites_.isFavorite(currentURLString_);
+}
+
+const std::string& SnifferWebListView::shownTitle(std::size_t position) {
+  auto& title = titles_.at(position);
+  if (!title) title = shownList_[position].displayTitle();
+  return *title;
 }
 
 void SnifferWebListView::showSaveBox() { saveBox_->set_visible(canSaveCurrent()); }

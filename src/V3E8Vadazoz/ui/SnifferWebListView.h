@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,7 @@ private:
   void showClearControl();
   void clearConfirmed();
   bool canSaveCurrent() const;
+  const std::string& shownTitle(std::size_t position);
 
   std::string currentURLString_;
   std::string currentPageTitle_;
@@ -112,6 +114,9 @@ private:
   // The list the shown entries are positions of.
   ImmutableList<SnifferSavedWebsite> shownList_;
   std::vector<std::size_t> shown_;
+  // The entries' display titles, made when first shown: a title-less
+  // entry's is its host, which takes parsing its address.
+  std::vector<std::optional<std::string>> titles_;
   std::vector<Gtk::ToggleButton*> segmentButtons_;
   SnifferSearchRow* searchRow_ = nullptr;
   Gtk::Box* saveBox_ = nullptr;

@@ -164,6 +164,30 @@ TEST_F(SnifferBlockListViewTest, ClearAllAsksUnderTheModalGuardAndOnlyClearAllEm
   EXPECT_EQ(view.emptyTitleLabel().get_text(), "No domains in Block List.");
 }
 
+TEST(SnifferDomainRowTest, ShowsTheDomainInMonospaceWithItsDeleteButtonAsTheOnlyChild) {
+  const auto application = gtkTestApplication();
+  Domains removed;
+  SnifferDomainRow row([&](const std::string& domain) { removed.push_back(domain); });
+  Gtk::Window window;
+  window.set_default_size(380, 30);
+  window.set_child(row);
+  window.present();
+  ASSERT_TRUE(runMainLoopUntil([&] { return row.get_mapped() && row.get_width() > 0; }));
+  row.show("<b>ads.example");
+  EXPECT_STREQ(pango_layout_get_text(row.titleLayout()), "<b>ads.example") << "never markup";
+  EXPECT_EQ(pango_layout_get_attributes(row.titleLayout()), nullptr);
+  EXPECT_EQ(row.subtitleLayout(), nullptr);
+  EXPECT_EQ(pango_layout_get_ellipsize(row.titleLayout()), PANGO_ELLIPSIZE_MIDDLE);
+  ASSERT_TRUE(runMainLoopUntil([&] { return pango_layout_get_font_description(row.titleLayout()) != nullptr; }));
+  EXPECT_STREQ(pango_font_description_get_family(pango_layout_get_font_description(row.titleLayout())), "monospace");
+  EXPECT_EQ(row.deleteButtonTooltip().text(), "Permanently delete <b>ads.example from Block List");
+  EXPECT_EQ(row.get_first_child(), &row.deleteButton());
+  EXPECT_EQ(row.deleteButton().get_next_sibling(), nullptr);
+  click(row.deleteButton());
+  EXPECT_EQ(removed, Domains{"<b>ads.example"});
+  window.unset_child();
+}
+
 TEST(SnifferBlockListTextsTest, CountIsNeverSingularAndTheDeleteTooltipNamesTheDomain) {
   EXPECT_EQ(SnifferBlockListView::countText(1), "1 Domains");
   EXPECT_EQ(SnifferBlockListView::countText(0), "0 Domains");

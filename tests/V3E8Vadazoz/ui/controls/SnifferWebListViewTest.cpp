@@ -14,6 +14,7 @@
 #include "V3E8Vadazoz/ui/SnifferWebListView.h"
 #include "WidgetInput.h"
 #include "support/MainLoop.h"
+#include "support/gtk/LongListRowInput.h"
 #include "support/gtk/GtkTestEnvironment.h"
 
 namespace {
@@ -251,27 +252,53 @@ TEST(SnifferWebListRowTest, ShowsTheEntryAsPlainTextWithVisitsFromTwoOn) {
                          [&](const SnifferSavedWebsite& site) { actions.push_back("star " + site.urlString); },
                          [&](const SnifferSavedWebsite&) { actions.push_back("copy"); },
                          [&](const SnifferSavedWebsite&) { actions.push_back("remove"); }});
+  Gtk::Window window;
+  window.set_default_size(440, 60);
+  window.set_child(row);
+  window.present();
+  ASSERT_TRUE(runMainLoopUntil([&] { return row.get_mapped() && row.get_width() > 0; }));
   SnifferSavedWebsite site;
   site.title = "<i>Site</i>";
   site.urlString = "https://site.example";
   site.visitCount = 1;
   row.show(site, "5 min. ago");
-  EXPECT_EQ(row.titleLabel().get_text(), "<i>Site</i>");
-  EXPECT_FALSE(row.titleLabel().get_use_markup());
-  EXPECT_EQ(row.addressLabel().get_text(), "https://site.example");
-  EXPECT_EQ(row.timeLabel().get_text(), "5 min. ago");
-  EXPECT_FALSE(row.visitsLabel().get_visible());
+  EXPECT_STREQ(pango_layout_get_text(row.titleLayout()), "<i>Site</i>") << "never markup";
+  EXPECT_EQ(pango_layout_get_attributes(row.titleLayout()), nullptr);
+  ASSERT_NE(row.subtitleLayout(), nullptr);
+  EXPECT_STREQ(pango_layout_get_text(row.subtitleLayout()), "https://site.example");
+  ASSERT_NE(row.detailLayout(), nullptr);
+  EXPECT_STREQ(pango_layout_get_text(row.detailLayout()), "5 min. ago") << "no visits below two";
+  EXPECT_EQ(row.symbol(), "velmora-globe-symbolic");
+  EXPECT_FALSE(row.isAccented());
   EXPECT_EQ(row.starTooltip().text(), "Save as favorite");
+  // The address is drawn in monospace; the title is not.
+  ASSERT_TRUE(runMainLoopUntil([&] { return pango_layout_get_font_description(row.subtitleLayout()) != nullptr; }));
+  EXPECT_STREQ(pango_font_description_get_family(pango_layout_get_font_description(row.subtitleLayout())),
+               "monospace");
+  EXPECT_STRNE(pango_font_description_get_family(pango_layout_get_font_description(row.titleLayout())),
+               "monospace");
+
   site.visitCount = 3;
   site.isFavorite = true;
   row.show(site, "now");
-  EXPECT_TRUE(row.visitsLabel().get_visible());
-  EXPECT_EQ(row.visitsLabel().get_text(), "\xE2\x80\xA2 3 visits");
+  EXPECT_STREQ(pango_layout_get_text(row.detailLayout()), "now  \xE2\x80\xA2 3 visits");
+  EXPECT_EQ(row.symbol(), "user-bookmarks-symbolic") << "a favourite's badge";
+  EXPECT_TRUE(row.isAccented());
   EXPECT_EQ(row.starTooltip().text(), "Unsave");
   click(row.starButton());
   EXPECT_EQ(actions, Texts{"star https://site.example"});
+  clickRow(row);
+  EXPECT_EQ(actions, (Texts{"star https://site.example", "select"})) << "a click off the buttons opens";
+  // The four buttons are the row's only children.
+  int buttons = 0;
+  for (Gtk::Widget* child = row.get_first_child(); child; child = child->get_next_sibling()) {
+    EXPECT_NE(dynamic_cast<Gtk::Button*>(child), nullptr);
+    ++buttons;
+  }
+  EXPECT_EQ(buttons, 4);
   EXPECT_EQ(SnifferWebListRow::visitsText(2), "\xE2\x80\xA2 2 visits");
   EXPECT_EQ(SnifferWebListRow::visitsText(1), "");
+  window.unset_child();
 }
 
 }  // namespace
