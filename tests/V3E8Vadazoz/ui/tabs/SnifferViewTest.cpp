@@ -177,7 +177,7 @@ TEST(SnifferViewTest, ClosingATabFixesTheSelectionByIndexAndTheLastOneLeavesOneN
   EXPECT_EQ(&view.controls()->manager(), &view.tab(0).manager());
 }
 
-TEST(SnifferViewTest, ThePanelsHideAndPauseAllMediaPauseTheVideosOfEveryTab) {
+TEST(SnifferViewTest, LeavingATabPausesItsVideoAndThePanelsHidePausesThoseOfEveryTab) {
   TemporaryDirectory folder;
   const auto clip = makeVideoClip(folder.path(), 30, 160, 120);
   TestHttpServer server;
@@ -203,6 +203,11 @@ TEST(SnifferViewTest, ThePanelsHideAndPauseAllMediaPauseTheVideosOfEveryTab) {
   for (std::size_t index : {0u, 1u}) {
     EXPECT_TRUE(runMainLoopUntil([&] { return paused(index) == "true"; }, 20s)) << "tab " << index;
   }
+  // Leaving a tab pauses it; the tab selected keeps playing.
+  play();
+  view.selectTab(0);
+  EXPECT_TRUE(runMainLoopUntil([&] { return paused(1) == "true"; }, 20s));
+  EXPECT_EQ(paused(0), "false");
   play();
   view.pauseAllMedia();
   for (std::size_t index : {0u, 1u}) {
