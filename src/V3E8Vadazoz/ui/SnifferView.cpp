@@ -4,15 +4,24 @@
 #include <climits>
 #include <utility>
 
+#include <gdkmm/display.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/separator.h>
 #include <gtkmm/shortcutcontroller.h>
 
+#include "toolkit/ApplicationStyle.h"
 #include "toolkit/FinderWebView.h"
 #include "toolkit/NativeSaveFileChooser.h"
 
 namespace {
+
+void installStyle() {
+  static bool installed = false;
+  if (installed || !Gdk::Display::get_default()) return;
+  installed = true;
+  ApplicationStyle::addStyleSheet("finder-tabs.css");
+}
 
 // The pane's place until a pane is given: empty, of the pane's size.
 class EmptyStreamsPane final : public SnifferStreamsPane {
@@ -60,6 +69,7 @@ SnifferWindowController::MakeContent SnifferView::panelContent(MakeSnifferStream
 SnifferView::SnifferView(Services services, SnifferWindowPort::OpenStream onOpenStream,
                          MakeSnifferStreamsPane makePane)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), services_(services), onOpenStream_(std::move(onOpenStream)) {
+  installStyle();
   add_css_class("velmora-finder-view");
   set_size_request(SnifferWindowController::minimumPanelWidth, SnifferWindowController::minimumPanelHeight);
 
