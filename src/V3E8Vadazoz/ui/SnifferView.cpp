@@ -245,6 +245,16 @@ void SnifferView::showSelection() {
     tabs_[index].button->setSelected(shown);
   }
   SnifferTab& tab = *tabs_[selected].tab;
+  // Keys must not go on into a page no longer shown.
+  if (auto* root = get_root(); root && root->get_focus()) {
+    Gtk::Widget* focus = root->get_focus();
+    for (const auto& entry : tabs_) {
+      if (entry.tab.get() != &tab && focus->is_ancestor(entry.tab->webView())) {
+        if (!tab.webView().child_focus(Gtk::DirectionType::TAB_FORWARD)) root->unset_focus();
+        break;
+      }
+    }
+  }
   if (controls_) controls_->setManager(tab.manager());
   pane_->setMonitor(tab.networkMonitor());
 }

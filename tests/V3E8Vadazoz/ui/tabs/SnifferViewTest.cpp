@@ -20,6 +20,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The pane's place, telling which tab's streams it was last handed.
+class MonitorPane final : public SnifferStreamsPane {
+public:
+  Gtk::Widget& widget() override { return box_; }
+  void setMonitor(SnifferNetworkMonitor& monitor) override { shown = &monitor; }
+  SnifferNetworkMonitor* shown = nullptr;
+
+private:
+  Gtk::Box box_;
+};
+
 // The finder's root view in a window of the panel's size, its first tab made.
 class ShownView {
 public:
@@ -74,7 +85,14 @@ public:
   ScriptedSaveFileChooser savePanel;
   ModalGuard guard;
   NotificationCenter notifications;
-  SnifferView view{{websites, openPanel, savePanel, guard, Scheduler::main(), notifications}, {}};
+  MonitorPane* pane = nullptr;
+  SnifferView view{{websites, openPanel, savePanel, guard, Scheduler::main(), notifications},
+                   {},
+                   [this](SnifferStreamsExpansion&, SnifferWindowPort::OpenStream) {
+                     auto made = std::make_unique<MonitorPane>();
+                     pane = made.get();
+                     return made;
+                   }};
 
 private:
   Gtk::Window window_;
@@ -123,7 +141,11 @@ TEST(SnifferViewTest, TabsKeepTheirPagesAcrossSwitchesAndOnlyTheSelectedOneIsSee
   EXPECT_TRUE(shown.isHiddenButAlive(0));
   EXPECT_EQ(&view.controls()->manager(), &view.tab(1).manager());
 
+  // The focus leaves the page no longer shown.
+  ASSERT_TRUE(view.tab(1).webView().child_focus(Gtk::DirectionType::TAB_FORWARD));
   view.selectTab(0);
+  const Gtk::Widget* focus = view.get_root()->get_focus();
+  EXPECT_TRUE(focus == nullptr || !focus->is_ancestor(view.tab(1).webView()));
   EXPECT_TRUE(shown.isShown(0));
   EXPECT_TRUE(shown.isHiddenButAlive(1));
   EXPECT_EQ(&view.controls()->manager(), &view.tab(0).manager());
@@ -158,6 +180,7 @@ TEST(SnifferViewTest, ClosingATabFixesTheSelectionByIndexAndTheLastOneLeavesOneN
   ASSERT_EQ(view.tabCount(), 3u);
   EXPECT_EQ(selected(), third);
   EXPECT_TRUE(shown.isShown(1));
+  EXPECT_EQ(shown.pane->shown, &third->networkMonitor());
 
   // One not selected: the selection stays.
   view.closeTab(0);
@@ -175,6 +198,7 @@ TEST(SnifferViewTest, ClosingATabFixesTheSelectionByIndexAndTheLastOneLeavesOneN
   EXPECT_TRUE(shown.isShown(0));
   EXPECT_EQ(view.tabButton(0).caption(), "New Tab");
   EXPECT_EQ(&view.controls()->manager(), &view.tab(0).manager());
+  EXPECT_EQ(shown.pane->shown, &view.tab(0).networkMonitor());
 }
 
 TEST(SnifferViewTest, LeavingATabPausesItsVideoAndThePanelsHidePausesThoseOfEveryTab) {
