@@ -144,8 +144,12 @@ SnifferView::SnifferView(Services services, SnifferWindowPort::OpenStream onOpen
 SnifferView::~SnifferView() {
   lifetime_.end();
   connections_.clear();
-  // Each view leaves the web area before its tab takes it down.
-  for (auto& entry : tabs_) webArea_.remove_overlay(entry.tab->webView());
+  // Each view leaves the web area, and each caption its manager, before
+  // the tab goes.
+  for (auto& entry : tabs_) {
+    tabButtons_.remove(*entry.button);
+    webArea_.remove_overlay(entry.tab->webView());
+  }
   tabs_.clear();
   gtk_paned_set_end_child(split_.gobj(), nullptr);
 }
