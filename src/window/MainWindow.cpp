@@ -9,6 +9,7 @@
 #include <gtkmm/separator.h>
 #include <glibmm/main.h>
 
+#include "V3E8Vadazoz/ui/SnifferView.h"
 #include "toolkit/PlayerSurfaceRegistry.h"
 #include "window/PlayerKeyboardMonitor.h"
 #include "window/ShownText.h"
@@ -23,7 +24,8 @@ MainWindow::MainWindow(Services services)
       snifferWindowController_(*this, {services.downloads, services.localM3UStore,
                                        services.finderFileChooser ? *services.finderFileChooser : finderFileChooser_,
                                        services.persistence ? *services.persistence : ownPersistence_,
-                                       Scheduler::main()}),
+                                       Scheduler::main()},
+                                SnifferView::panelContent()),
       state_(std::make_unique<MainWindowState>(MainWindowState::Services{
           model_, recorder_, snifferWindowController_, services.localM3UStore, *this})),
       recordingAlerts_(*this, recorder_),

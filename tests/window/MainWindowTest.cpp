@@ -18,6 +18,7 @@
 #include <gtkmm/widgetpaintable.h>
 #include <gtkmm/window.h>
 
+#include "V3E8Vadazoz/ui/SnifferView.h"
 #include "platform/GLibPtr.h"
 #include "platform/GObjectPtr.h"
 #include "platform/MpvMediaPlayer.h"
@@ -220,6 +221,20 @@ TEST_F(MainWindowTest, AFileHandedOverPlaysAndTheTitleFollowsTheModel) {
 TEST_F(MainWindowTest, StartUpInstallsThePlayerKeysOnceAndMakesNoFinderPanel) {
   EXPECT_EQ(window.snifferWindowController().panel(), nullptr);
   EXPECT_EQ(controllersNamed(window, PlayerKeyboardMonitor::keyControllerName).size(), 1u);
+}
+
+// The globe opens the finder's panel with its tabs, the first one made once
+// WebKit's module is loaded off the main loop.
+TEST_F(MainWindowTest, OpeningTheFinderShowsItsTabsWithOneNewTab) {
+  window.state().openSnifferWindow();
+  auto& finder = window.snifferWindowController();
+  ASSERT_NE(finder.content(), nullptr);
+  auto* view = dynamic_cast<SnifferView*>(&finder.content()->widget());
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(runMainLoopUntil([&] { return view->isReady(); }, 30s));
+  EXPECT_EQ(view->tabCount(), 1u);
+  EXPECT_EQ(view->tabButton(0).caption(), "New Tab");
+  finder.panel()->set_visible(false);
 }
 
 // The finder's open panel counts as one of the finder's modals, so the

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "V3E8Vadazoz/engine/SnifferSavedWebsite.h"
+#include "V3E8Vadazoz/engine/SnifferVisitRecorder.h"
 #include "platform/ImmutableList.h"
 #include "platform/Lifetime.h"
 #include "platform/Published.h"
@@ -17,7 +18,8 @@
 // The finder's saved websites and history in one list, most recent first,
 // with at most maxHistoryCount entries that are not favourites. Entries are
 // matched by the dedupe key of their address (SavedWebsiteAddress), always
-// the first match in list order. Main thread only.
+// the first match in list order. It is where the finder's tabs record their
+// visits. Main thread only.
 //
 // Every change is stored: a copy of the list is encoded and written on a
 // serial queue, so the writes end in the order of the changes and the main
@@ -29,7 +31,7 @@
 // merged there too, a lookup per record in an index by key, into the list
 // as it was when the import started; if the list changed meanwhile, the
 // merge is made again on the main loop.
-class SnifferSavedWebsiteStore : public ObservableObject {
+class SnifferSavedWebsiteStore : public ObservableObject, public SnifferVisitRecorder {
 public:
   static constexpr const char* defaultsKey = "Velmora.V3E8Vadazoz.SavedWebsites";
   static constexpr const char* unreadableKey = "Velmora.V3E8Vadazoz.SavedWebsites.unreadable";
@@ -53,7 +55,7 @@ public:
 
   // A page of a tab has loaded: the entry moves to the top, counted, its
   // title filled in when it had none of its own; or a new history entry.
-  void recordVisit(const std::string& urlString, const std::optional<std::string>& title);
+  void recordVisit(const std::string& urlString, const std::optional<std::string>& title) override;
   // The entry moves to the top with the address as given, counted, a given
   // title, and favourite when it was or `isFavorite` says so; or a new one.
   void save(const std::string& urlString, const std::optional<std::string>& title, bool isFavorite);

@@ -11,6 +11,7 @@
 #include <gtkmm/applicationwindow.h>
 #include <gtkmm/box.h>
 
+#include "V3E8Vadazoz/ui/SnifferView.h"
 #include "V3E8Vadazoz/ui/SnifferWindowController.h"
 #include "platform/FileRevealer.h"
 #include "platform/SoupHttpClient.h"
@@ -21,8 +22,10 @@
 #include "support/TemporaryDirectory.h"
 #include "support/gtk/ChildProcess.h"
 #include "support/gtk/GtkTestEnvironment.h"
+#include "support/gtk/RealKeyboard.h"
 #include "support/gtk/WindowManager.h"
 #include "toolkit/Alert.h"
+#include "toolkit/FinderWebView.h"
 
 // Last: Xlib defines macros (None, Status, True …) that clash with C++ names.
 #include <gdk/x11/gdkx.h>
@@ -264,6 +267,40 @@ TEST(SnifferWindowControllerTest, OpeningAStreamPlaysItFirstThenAnnouncesPausesA
     EXPECT_FALSE(logged.controller.isHidePending());
     EXPECT_EQ(scheduler.pendingCount(), 0u);
   }
+  mainWindow.destroy();
+}
+
+// The panel as the main window makes it: its tabs, where Ctrl+T, pressed as
+// a user does, opens another tab from the address field and from the page.
+TEST(SnifferWindowControllerTest, ThePanelHoldsTheFindersTabsAndCtrlTOpensAnotherWhereverTheFocusIs) {
+  auto application = displayWithWindowManager();
+  if (!WindowManager::displayIsX11()) GTEST_SKIP() << "the window manager is an X11 program; this display is not X11";
+  Gtk::ApplicationWindow mainWindow;
+  mainWindow.set_application(application);
+  mainWindow.present();
+  FinderServices finder;
+  auto controller = std::make_unique<SnifferWindowController>(mainWindow, finder.services(),
+                                                              SnifferView::panelContent());
+  controller->show({});
+  auto* view = dynamic_cast<SnifferView*>(&controller->content()->widget());
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    return view->isReady() && WindowManager::shared().manages(*controller->panel()) && controller->panel()->is_active();
+  }, std::chrono::seconds(30)));
+  RealKeyboard keyboard;
+  const std::function<void()> focus[] = {
+      [&] { view->controls()->addressField().grab_focus(); },
+      [&] { view->selectedTab().webView().child_focus(Gtk::DirectionType::TAB_FORWARD); },
+  };
+  for (std::size_t step = 0; step < std::size(focus); ++step) {
+    SCOPED_TRACE(step);
+    focus[step]();
+    drainMainLoop();
+    ASSERT_TRUE(keyboard.tap("ctrl+t"));
+    EXPECT_TRUE(runMainLoopUntil([&] { return view->tabCount() == step + 2; }));
+    EXPECT_EQ(view->selectedIndex(), step + 1);
+  }
+  controller.reset();
   mainWindow.destroy();
 }
 

@@ -1,0 +1,289 @@
+#include "V3E8Vadazoz/ui/SnifferView.h"
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+#include <gdkmm/display.h>
+#include <gtkmm/image.h>
+#include <gtkmm/label.h>
+#include <gtkmm/separator.h>
+#include <gtkmm/shortcutcontroller.h>
+
+#include "toolkit/ApplicationStyle.h"
+#include "toolkit/FinderWebView.h"
+#include "toolkit/NativeSaveFileChooser.h"
+
+namespace {
+
+void installStyle() {
+  static bool installed = false;
+  if (installed || !Gdk::Display::get_default()) return;
+  installed = true;
+  ApplicationStyle::addStyleSheet("finder-tabs.css");
+}
+
+// The pane's place until a pane is given: empty, of the pane's size.
+class EmptyStreamsPane final : public SnifferStreamsPane {
+public:
+  Gtk::Widget& widget() override { return box_; }
+  void setMonitor(SnifferNetworkMonitor&) override {}
+
+private:
+  Gtk::Box box_;
+};
+
+// What the panel holds: the view and what the view needs that the panel's
+// controller does not have.
+class PanelContent final : public SnifferPanelContent {
+public:
+  PanelContent(SnifferWindowController& controller, SnifferWindowPort::OpenStream onOpenStream,
+               MakeSnifferStreamsPane makePane)
+      : websites_(controller.services().defaults, controller.services().persistence, controller.services().scheduler),
+        savePanel_(*controller.panel()),
+        view_({websites_, controller.services().fileChooser, savePanel_, controller.modalGuard(),
+               controller.services().scheduler, controller.services().notifications},
+              std::move(onOpenStream), std::move(makePane)) {
+    savePanel_.setModalGuard(&controller.modalGuard());
+  }
+
+  Gtk::Widget& widget() override { return view_; }
+  void pauseAllMedia() override { view_.pauseAllMedia(); }
+
+private:
+  SnifferSavedWebsiteStore websites_;
+  NativeSaveFileChooser savePanel_;
+  SnifferView view_;
+};
+
+}  // namespace
+
+SnifferWindowController::MakeContent SnifferView::panelContent(MakeSnifferStreamsPane makePane) {
+  return [makePane = std::move(makePane)](SnifferWindowController& controller,
+                                          SnifferWindowPort::OpenStream onOpenStream)
+             -> std::unique_ptr<SnifferPanelContent> {
+    return std::make_unique<PanelContent>(controller, std::move(onOpenStream), makePane);
+  };
+}
+
+SnifferView::SnifferView(Services services, SnifferWindowPort::OpenStream onOpenStream,
+                         MakeSnifferStreamsPane makePane)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), services_(services), onOpenStream_(std::move(onOpenStream)) {
+  installStyle();
+  add_css_class("velmora-finder-view");
+  set_size_request(SnifferWindowController::minimumPanelWidth, SnifferWindowController::minimumPanelHeight);
+
+  strip_.add_css_class("velmora-finder-tab-strip");
+  strip_.set_valign(Gtk::Align::CENTER);
+  strip_.set_margin_start(10);
+  strip_.set_margin_end(10);
+  strip_.set_margin_top(6);
+  strip_.set_margin_bottom(6);
+  // Scrolls by wheel and touch, without bars.
+  tabScroller_.set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::NEVER);
+  tabScroller_.set_hexpand(true);
+  tabScroller_.set_child(tabButtons_);
+  tabButtons_.set_valign(Gtk::Align::CENTER);
+  auto* newTabContent = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
+  auto* plus = Gtk::make_managed<Gtk::Image>();
+  plus->set_from_icon_name("list-add-symbolic");
+  newTabContent->append(*plus);
+  newTabContent->append(*Gtk::make_managed<Gtk::Label>(newTabLabel));
+  newTab_.set_child(*newTabContent);
+  newTab_.add_css_class("suggested-action");
+  newTab_.add_css_class("velmora-finder-new-tab");
+  newTab_.set_tooltip_text(newTabTooltip);
+  newTab_.set_size_request(-1, 26);
+  newTab_.set_valign(Gtk::Align::CENTER);
+  newTab_.signal_clicked().connect([this] { addTab(); });
+  strip_.append(tabScroller_);
+  strip_.append(newTab_);
+  append(strip_);
+  append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
+  append(controlsSlot_);
+  append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
+
+  // The floor gives the web area its size; the tabs' views lie over it.
+  webAreaFloor_.set_size_request(-1, minimumWebAreaHeight);
+  webAreaFloor_.set_vexpand(true);
+  webAreaFloor_.set_hexpand(true);
+  webArea_.set_child(webAreaFloor_);
+  pane_ = makePane ? makePane(expansion_, onOpenStream_) : nullptr;
+  if (!pane_) pane_ = std::make_unique<EmptyStreamsPane>();
+  split_.set_start_child(webArea_);
+  split_.set_end_child(pane_->widget());
+  split_.set_resize_start_child(true);
+  split_.set_shrink_start_child(false);
+  split_.set_resize_end_child(false);
+  split_.set_shrink_end_child(false);
+  split_.set_vexpand(true);
+  append(split_);
+  connections_.emplace_back(expansion_.isExpanded.bind([this](bool) { applyExpansion(); }));
+  connections_.emplace_back(split_.property_max_position().signal_changed().connect([this] { keepPaneSize(); }));
+  connections_.emplace_back(split_.property_position().signal_changed().connect([this] { keepPaneSize(); }));
+
+  // In the capture phase, before a page or a field can take the keys.
+  auto shortcuts = Gtk::ShortcutController::create();
+  shortcuts->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+  shortcuts->set_scope(Gtk::ShortcutScope::MANAGED);
+  shortcuts->add_shortcut(Gtk::Shortcut::create(Gtk::ShortcutTrigger::parse_string(newTabTrigger),
+                                                Gtk::CallbackAction::create([this](Gtk::Widget&, const Glib::VariantBase&) {
+                                                  addTab();
+                                                  return true;
+                                                })));
+  add_controller(shortcuts);
+
+  panelHidden_ = services_.notifications.addObserver(NotificationName::snifferWindowDidClose,
+                                                     [this](const Notification&) { pauseAllMedia(); });
+  // WebKit's module maps a few hundred libraries: not on the main loop.
+  FinderWebView::prepareEngine(services_.scheduler, [this, token = lifetime_.token()] {
+    if (token) makeFirstTab();
+  });
+}
+
+SnifferView::~SnifferView() {
+  lifetime_.end();
+  connections_.clear();
+  // Each view leaves the web area, and each caption its manager, before
+  // the tab goes.
+  for (auto& entry : tabs_) {
+    tabButtons_.remove(*entry.button);
+    webArea_.remove_overlay(entry.tab->webView());
+  }
+  tabs_.clear();
+  gtk_paned_set_end_child(split_.gobj(), nullptr);
+}
+
+void SnifferView::makeFirstTab() {
+  if (tabs_.empty()) addTab();
+}
+
+std::size_t SnifferView::selectedIndex() const {
+  return indexOf(selectedID_).value_or(0);
+}
+
+std::optional<std::size_t> SnifferView::indexOf(std::uint64_t id) const {
+  for (std::size_t index = 0; index < tabs_.size(); ++index) {
+    if (tabs_[index].id == id) return index;
+  }
+  return std::nullopt;
+}
+
+void SnifferView::addTab(const std::optional<Url>& url) {
+  const std::uint64_t id = nextID_++;
+  auto tab = std::make_unique<SnifferTab>(services_.scheduler, services_.websites);
+  auto* button = Gtk::make_managed<SnifferTabButton>(
+      tab->manager(),
+      [this, id] {
+        if (const auto index = indexOf(id)) selectTab(*index);
+      },
+      [this, id] {
+        if (const auto index = indexOf(id)) closeTab(*index);
+      });
+  tabButtons_.append(*button);
+  webArea_.add_overlay(tab->webView());
+  SnifferManager& manager = tab->manager();
+  tabs_.push_back({id, std::move(tab), button});
+  if (!controls_) {
+    controls_ = std::make_unique<SnifferBrowserControls>(
+        manager,
+        SnifferBrowserControls::Services{services_.websites, SnifferWebServices::shared().adBlocker(),
+                                         SnifferWebServices::shared().proxy(), services_.openPanel,
+                                         services_.savePanel, services_.modalGuard, services_.scheduler},
+        [this](const Url& address) { addTab(address); });
+    controlsSlot_.append(*controls_);
+  }
+  selectedID_ = id;
+  showSelection();
+  if (url) {
+    // Once the new tab's view has had its turn to settle.
+    services_.scheduler.post([this, id, address = *url, token = lifetime_.token()] {
+      if (!token) return;
+      if (const auto index = indexOf(id)) tabs_[*index].tab->manager().navigate(address);
+    });
+  }
+}
+
+void SnifferView::selectTab(std::size_t index) {
+  if (index >= tabs_.size() || tabs_[index].id == selectedID_) return;
+  selectedID_ = tabs_[index].id;
+  showSelection();
+  for (std::size_t other = 0; other < tabs_.size(); ++other) {
+    if (other != index) tabs_[other].tab->manager().pauseMedia();
+  }
+}
+
+void SnifferView::closeTab(std::size_t index) {
+  if (index >= tabs_.size()) return;
+  SnifferTab& tab = *tabs_[index].tab;
+  // Its page and media stop, and its streams go, before the tab does.
+  tab.manager().clearAddress();
+  tab.networkMonitor().removeAllStreams();
+  const bool wasSelected = tabs_[index].id == selectedID_;
+  tabButtons_.remove(*tabs_[index].button);
+  webArea_.remove_overlay(tab.webView());
+  tab.takeDown();
+  tabs_.erase(tabs_.begin() + static_cast<std::ptrdiff_t>(index));
+  if (tabs_.empty()) {
+    addTab();
+    return;
+  }
+  if (wasSelected) {
+    selectedID_ = tabs_[std::min(index, tabs_.size() - 1)].id;
+    showSelection();
+  }
+}
+
+void SnifferView::pauseAllMedia() {
+  for (auto& entry : tabs_) entry.tab->manager().pauseMedia();
+}
+
+void SnifferView::showSelection() {
+  const std::size_t selected = selectedIndex();
+  for (std::size_t index = 0; index < tabs_.size(); ++index) {
+    const bool shown = index == selected;
+    FinderWebView& view = tabs_[index].tab->webView();
+    view.set_opacity(shown ? 1.0 : 0.0);
+    view.set_can_target(shown);
+    view.set_can_focus(shown);
+    tabs_[index].button->setSelected(shown);
+  }
+  SnifferTab& tab = *tabs_[selected].tab;
+  // Keys must not go on into a page no longer shown.
+  if (auto* root = get_root(); root && root->get_focus()) {
+    Gtk::Widget* focus = root->get_focus();
+    for (const auto& entry : tabs_) {
+      if (entry.tab.get() != &tab && focus->is_ancestor(entry.tab->webView())) {
+        if (!tab.webView().child_focus(Gtk::DirectionType::TAB_FORWARD)) root->unset_focus();
+        break;
+      }
+    }
+  }
+  if (controls_) controls_->setManager(tab.manager());
+  pane_->setMonitor(tab.networkMonitor());
+}
+
+void SnifferView::applyExpansion() {
+  const bool expanded = expansion_.isExpanded.get();
+  pane_->widget().set_size_request(-1, expanded ? minimumPaneHeight : collapsedPaneHeight);
+  if (expanded && splitPlaced_) {
+    // Back to the pane's ideal height, as far as the web area allows.
+    const int height = split_.get_height();
+    if (height > 0) split_.set_position(std::max(minimumWebAreaHeight, height - idealPaneHeight));
+  }
+  keepPaneSize();
+}
+
+void SnifferView::keepPaneSize() {
+  const int largest = split_.property_max_position().get_value();
+  if (largest <= 0) return;
+  if (!splitPlaced_) {
+    splitPlaced_ = true;
+    if (expansion_.isExpanded.get()) {
+      split_.set_position(std::max(0, largest - (idealPaneHeight - minimumPaneHeight)));
+      return;
+    }
+  }
+  // Collapsed, the pane keeps exactly its strip, however the split is dragged.
+  if (!expansion_.isExpanded.get() && split_.get_position() != largest) split_.set_position(largest);
+}

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include <gtkmm/window.h>
+
+#include "V3E8Vadazoz/ui/SnifferView.h"
+#include "platform/UserDefaults.h"
+#include "support/MainLoop.h"
+#include "support/MediaFixtures.h"
+#include "support/ScriptedFileChooser.h"
+#include "support/ScriptedSaveFileChooser.h"
+#include "support/TemporaryDirectory.h"
+#include "support/TestHttpServer.h"
+#include "support/gtk/GtkTestEnvironment.h"
+#include "toolkit/FinderWebView.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The pane's place, telling which tab's streams it was last handed.
+class MonitorPane final : public SnifferStreamsPane {
+public:
+  Gtk::Widget& widget() override { return box_; }
+  void setMonitor(SnifferNetworkMonitor& monitor) override { shown = &monitor; }
+  SnifferNetworkMonitor* shown = nullptr;
+
+private:
+  Gtk::Box box_;
+};
+
+// The finder's root view in a window of the panel's size, its first tab made.
+class ShownView {
+public:
+  ShownView() {
+    window_.set_default_size(1100, 800);
+    window_.set_child(view);
+    window_.present();
+    EXPECT_TRUE(runMainLoopUntil([&] { return view.isReady() && view.get_height() > 0; }, 30s));
+  }
+  ~ShownView() {
+    window_.unset_child();
+    window_.destroy();
+    writes.drain();
+  }
+
+  // Opens `path` of `server` in tab `index` and waits until it is shown.
+  bool open(std::size_t index, const TestHttpServer& server, const std::string& path) {
+    const std::string url = server.url(path).absoluteString();
+    view.tab(index).manager().navigate(server.url(path));
+    return runMainLoopUntil([&] { return evaluate(index, "location.href") == "\"" + url + "\""; }, 20s);
+  }
+
+  std::optional<std::string> evaluate(std::size_t index, const std::string& script) {
+    bool answered = false;
+    std::optional<std::string> result;
+    view.tab(index).webView().evaluateScript(script, [&](std::optional<std::string> value) {
+      result = std::move(value);
+      answered = true;
+    });
+    if (!runMainLoopUntil([&] { return answered; }, 20s)) return std::nullopt;
+    return result;
+  }
+
+  bool isShown(std::size_t index) {
+    FinderWebView& page = view.tab(index).webView();
+    return page.get_opacity() == 1.0 && page.get_can_target() && page.get_can_focus();
+  }
+  bool isHiddenButAlive(std::size_t index) {
+    FinderWebView& page = view.tab(index).webView();
+    return page.get_opacity() == 0.0 && !page.get_can_target() && !page.get_can_focus() && page.get_mapped();
+  }
+
+private:
+  Glib::RefPtr<Gtk::Application> application_ = gtkTestApplication();
+  TemporaryDirectory directory_;
+
+public:
+  UserDefaults defaults{directory_ / "defaults.json"};
+  SerialQueue writes{Scheduler::main()};
+  SnifferSavedWebsiteStore websites{defaults, writes};
+  ScriptedFileChooser openPanel;
+  ScriptedSaveFileChooser savePanel;
+  ModalGuard guard;
+  NotificationCenter notifications;
+  MonitorPane* pane = nullptr;
+  SnifferView view{{websites, openPanel, savePanel, guard, Scheduler::main(), notifications},
+                   {},
+                   [this](SnifferStreamsExpansion&, SnifferWindowPort::OpenStream) {
+                     auto made = std::make_unique<MonitorPane>();
+                     pane = made.get();
+                     return made;
+                   }};
+
+private:
+  Gtk::Window window_;
+};
+
+TestHttpServer::Reply html(const std::string& body) { return {200, body, "text/html"}; }
+
+}  // namespace
+
+TEST(SnifferTabCaptionTest, TheTitleElseTheHostElseTheTypedTextElseNewTab) {
+  struct Case {
+    const char* title;
+    const char* address;
+    const char* caption;
+  };
+  const Case cases[] = {
+      {"Page title", "https://example.com/a", "Page title"},
+      {"", "  https://example.com:8080/a?b \n", "example.com"},
+      {"", " not a url ", "not a url"},
+      {"", " \n\t", "New Tab"},
+      {"", "", "New Tab"},
+  };
+  for (const auto& [title, address, caption] : cases) {
+    EXPECT_EQ(SnifferTabButton::captionFor(title, address), caption) << '"' << address << '"';
+  }
+}
+
+TEST(SnifferViewTest, TabsKeepTheirPagesAcrossSwitchesAndOnlyTheSelectedOneIsSeenReachedAndInTheToolbar) {
+  TestHttpServer server;
+  server.serve("/one.html", html("<!DOCTYPE html><title>First page</title><body>one"));
+  server.serve("/two.html", html("<!DOCTYPE html><title>Second page</title><body>two"));
+  ShownView shown;
+  SnifferView& view = shown.view;
+  ASSERT_EQ(view.tabCount(), 1u);
+  EXPECT_EQ(view.tabButton(0).caption(), "New Tab");
+  EXPECT_STREQ(view.newTabButton().get_tooltip_text().c_str(), "Open New Tab (Ctrl+T)");
+  ASSERT_TRUE(shown.open(0, server, "/one.html"));
+  ASSERT_EQ(shown.evaluate(0, "window.kept = 'state of one'"), "\"state of one\"");
+
+  // A new tab opens its address on a later turn, and is the one shown.
+  view.addTab(server.url("/two.html"));
+  ASSERT_EQ(view.tabCount(), 2u);
+  EXPECT_EQ(view.selectedIndex(), 1u);
+  ASSERT_TRUE(runMainLoopUntil([&] { return view.tabButton(1).caption() == "Second page"; }, 20s));
+  EXPECT_TRUE(shown.isShown(1));
+  EXPECT_TRUE(shown.isHiddenButAlive(0));
+  EXPECT_EQ(&view.controls()->manager(), &view.tab(1).manager());
+
+  // The focus leaves the page no longer shown.
+  ASSERT_TRUE(view.tab(1).webView().child_focus(Gtk::DirectionType::TAB_FORWARD));
+  view.selectTab(0);
+  const Gtk::Widget* focus = view.get_root()->get_focus();
+  EXPECT_TRUE(focus == nullptr || !focus->is_ancestor(view.tab(1).webView()));
+  EXPECT_TRUE(shown.isShown(0));
+  EXPECT_TRUE(shown.isHiddenButAlive(1));
+  EXPECT_EQ(&view.controls()->manager(), &view.tab(0).manager());
+  ASSERT_TRUE(runMainLoopUntil([&] { return view.controls()->addressField().get_text().find("/one.html") != Glib::ustring::npos; }));
+  EXPECT_EQ(view.tabButton(0).caption(), "First page");
+  // The same document, never loaded again.
+  EXPECT_EQ(shown.evaluate(0, "window.kept"), "\"state of one\"");
+  EXPECT_EQ(shown.evaluate(1, "document.body.textContent"), "\"two\"");
+}
+
+TEST(SnifferViewTest, ClosingATabFixesTheSelectionByIndexAndTheLastOneLeavesOneNewTab) {
+  ShownView shown;
+  SnifferView& view = shown.view;
+  view.addTab();
+  view.addTab();
+  view.addTab();
+  const auto selected = [&] { return &view.selectedTab(); };
+  SnifferTab* second = &view.tab(1);
+  SnifferTab* third = &view.tab(2);
+  SnifferTab* fourth = &view.tab(3);
+
+  // The selected middle tab: the one taking its place.
+  view.selectTab(1);
+  bool emptiedFirst = false;
+  ScopedConnection watch = second->networkMonitor().signalStreamsChanged().connect(
+      [&](const auto&) { emptiedFirst = second->networkMonitor().streams().empty(); });
+  second->networkMonitor().observe(*Url::parse("https://example.com/live.m3u8"));
+  ASSERT_FALSE(emptiedFirst);
+  view.closeTab(1);
+  EXPECT_TRUE(emptiedFirst) << "its streams go before the tab";
+  watch.disconnect();
+  ASSERT_EQ(view.tabCount(), 3u);
+  EXPECT_EQ(selected(), third);
+  EXPECT_TRUE(shown.isShown(1));
+  EXPECT_EQ(shown.pane->shown, &third->networkMonitor());
+
+  // One not selected: the selection stays.
+  view.closeTab(0);
+  EXPECT_EQ(selected(), third);
+  // The selected last one: the tab before it.
+  view.selectTab(1);
+  ASSERT_EQ(selected(), fourth);
+  view.closeTab(1);
+  EXPECT_EQ(selected(), third);
+
+  view.closeTab(0);
+  ASSERT_EQ(view.tabCount(), 1u);
+  EXPECT_NE(&view.tab(0), third);
+  EXPECT_EQ(view.selectedIndex(), 0u);
+  EXPECT_TRUE(shown.isShown(0));
+  EXPECT_EQ(view.tabButton(0).caption(), "New Tab");
+  EXPECT_EQ(&view.controls()->manager(), &view.tab(0).manager());
+  EXPECT_EQ(shown.pane->shown, &view.tab(0).networkMonitor());
+}
+
+TEST(SnifferViewTest, LeavingATabPausesItsVideoAndThePanelsHidePausesThoseOfEveryTab) {
+  TemporaryDirectory folder;
+  const auto clip = makeVideoClip(folder.path(), 30, 160, 120);
+  TestHttpServer server;
+  server.serveDirectory("/media/", folder.path());
+  server.serve("/video.html", html("<!DOCTYPE html><video muted loop src='/media/" + clip.filename().string() +
+                                   "'></video><script>document.querySelector('video').play();</script>"));
+  ShownView shown;
+  SnifferView& view = shown.view;
+  view.addTab();
+  ASSERT_TRUE(shown.open(0, server, "/video.html"));
+  ASSERT_TRUE(shown.open(1, server, "/video.html"));
+  const auto paused = [&](std::size_t index) {
+    return shown.evaluate(index, "document.querySelector('video').paused");
+  };
+  const auto play = [&] {
+    for (std::size_t index : {0u, 1u}) {
+      shown.evaluate(index, "document.querySelector('video').play(); 0");
+      ASSERT_TRUE(runMainLoopUntil([&] { return paused(index) == "false"; }, 20s)) << "tab " << index << " plays";
+    }
+  };
+  play();
+  shown.notifications.post(NotificationName::snifferWindowDidClose);
+  for (std::size_t index : {0u, 1u}) {
+    EXPECT_TRUE(runMainLoopUntil([&] { return paused(index) == "true"; }, 20s)) << "tab " << index;
+  }
+  // Leaving a tab pauses it; the tab selected keeps playing.
+  play();
+  view.selectTab(0);
+  EXPECT_TRUE(runMainLoopUntil([&] { return paused(1) == "true"; }, 20s));
+  EXPECT_EQ(paused(0), "false");
+  play();
+  view.pauseAllMedia();
+  for (std::size_t index : {0u, 1u}) {
+    EXPECT_TRUE(runMainLoopUntil([&] { return paused(index) == "true"; }, 20s)) << "tab " << index;
+  }
+}
+
+TEST(SnifferViewTest, TheCollapsedPaneIsExactlyItsStripAndTheWebAreaNeverShrinksBelowItsFloor) {
+  ShownView shown;
+  SnifferView& view = shown.view;
+  Gtk::Widget& pane = view.streamsPane().widget();
+  ASSERT_TRUE(runMainLoopUntil([&] { return pane.get_height() > 0; }));
+  EXPECT_GE(pane.get_height(), SnifferView::minimumPaneHeight);
+  view.streamsExpansion().isExpanded.set(false);
+  EXPECT_TRUE(runMainLoopUntil([&] { return pane.get_height() == SnifferView::collapsedPaneHeight; }));
+  // A drag of the boundary upwards leaves it so.
+  view.split().set_position(100);
+  EXPECT_TRUE(runMainLoopUntil([&] { return pane.get_height() == SnifferView::collapsedPaneHeight; }));
+  view.streamsExpansion().isExpanded.set(true);
+  EXPECT_TRUE(runMainLoopUntil([&] { return pane.get_height() >= SnifferView::minimumPaneHeight; }));
+  view.split().set_position(0);
+  drainMainLoop();
+  EXPECT_GE(view.split().get_start_child()->get_height(), SnifferView::minimumWebAreaHeight);
+}
