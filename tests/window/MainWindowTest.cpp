@@ -18,6 +18,7 @@
 #include <gtkmm/widgetpaintable.h>
 #include <gtkmm/window.h>
 
+#include "V3E8Vadazoz/ui/SnifferDetectedStreamsPane.h"
 #include "V3E8Vadazoz/ui/SnifferView.h"
 #include "platform/GLibPtr.h"
 #include "platform/GObjectPtr.h"
@@ -234,6 +235,31 @@ TEST_F(MainWindowTest, OpeningTheFinderShowsItsTabsWithOneNewTab) {
   ASSERT_TRUE(runMainLoopUntil([&] { return view->isReady(); }, 30s));
   EXPECT_EQ(view->tabCount(), 1u);
   EXPECT_EQ(view->tabButton(0).caption(), "New Tab");
+  finder.panel()->set_visible(false);
+}
+
+// A page opened in the finder that asks for a playlist lists it in the
+// pane under the page, named after the page.
+TEST_F(MainWindowTest, APlaylistAFinderPageAsksForIsListedInThePaneUnderIt) {
+  TestHttpServer site;
+  site.serve("/page.html", {200, "<!DOCTYPE html><title>Stream Page</title><script>fetch('/live/index.m3u8')</script>",
+                            "text/html"});
+  site.serve("/live/index.m3u8", {200, "#EXTM3U\n", "application/vnd.apple.mpegurl"});
+  window.state().openSnifferWindow();
+  auto& finder = window.snifferWindowController();
+  ASSERT_NE(finder.content(), nullptr);
+  auto* view = dynamic_cast<SnifferView*>(&finder.content()->widget());
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(runMainLoopUntil([&] { return view->isReady(); }, 30s));
+  auto* pane = dynamic_cast<SnifferDetectedStreamsPane*>(&view->streamsPane());
+  ASSERT_NE(pane, nullptr) << "the panel's pane lists the detected streams";
+
+  view->selectedTab().manager().navigate(site.url("/page.html"));
+  const auto& streams = view->selectedTab().networkMonitor().streams();
+  ASSERT_TRUE(runMainLoopUntil([&] { return streams.size() == 1; }, 30s));
+  EXPECT_EQ(streams[0].url.absoluteString(), site.url("/live/index.m3u8").absoluteString());
+  EXPECT_EQ(streams[0].displayName, "Stream Page");
+  EXPECT_TRUE(runMainLoopUntil([&] { return pane->view().countLabel().get_text() == "1"; }));
   finder.panel()->set_visible(false);
 }
 

@@ -10,6 +10,7 @@
 #include <gtkmm/separator.h>
 #include <gtkmm/shortcutcontroller.h>
 
+#include "V3E8Vadazoz/ui/SnifferDetectedStreamsPane.h"
 #include "toolkit/ApplicationStyle.h"
 #include "toolkit/FinderWebView.h"
 #include "toolkit/NativeSaveFileChooser.h"
@@ -43,7 +44,8 @@ public:
         savePanel_(*controller.panel()),
         view_({websites_, controller.services().fileChooser, savePanel_, controller.modalGuard(),
                controller.services().scheduler, controller.services().notifications},
-              std::move(onOpenStream), std::move(makePane)) {
+              std::move(onOpenStream),
+              makePane ? std::move(makePane) : SnifferDetectedStreamsPane::maker(controller)) {
     savePanel_.setModalGuard(&controller.modalGuard());
   }
 

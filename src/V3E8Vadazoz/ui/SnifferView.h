@@ -61,8 +61,8 @@ public:
   ~SnifferView() override;
 
   // The panel's content for `controller`: this view with the saved-website
-  // store on the controller's settings and queue, and a save panel over the
-  // panel.
+  // store on the controller's settings and queue, a save panel over the
+  // panel, and the detected-streams pane unless `makePane` makes another.
   static SnifferWindowController::MakeContent panelContent(MakeSnifferStreamsPane makePane = {});
 
   // Whether the first tab is made (WebKit's module is loaded).
