@@ -108,6 +108,15 @@ protected:
   }
   ~MainWindowTest() override { window.destroy(); }
 
+  // Opens the finder's panel and waits for its first tab.
+  SnifferView* openFinder() {
+    window.state().openSnifferWindow();
+    auto& finder = window.snifferWindowController();
+    auto* view = finder.content() ? dynamic_cast<SnifferView*>(&finder.content()->widget()) : nullptr;
+    if (view) runMainLoopUntil([&] { return view->isReady(); }, std::chrono::seconds(30));
+    return view;
+  }
+
   MainWindow window{{model, videoArea, faces, store}};
 };
 
@@ -227,12 +236,9 @@ TEST_F(MainWindowTest, StartUpInstallsThePlayerKeysOnceAndMakesNoFinderPanel) {
 // The globe opens the finder's panel with its tabs, the first one made once
 // WebKit's module is loaded off the main loop.
 TEST_F(MainWindowTest, OpeningTheFinderShowsItsTabsWithOneNewTab) {
-  window.state().openSnifferWindow();
   auto& finder = window.snifferWindowController();
-  ASSERT_NE(finder.content(), nullptr);
-  auto* view = dynamic_cast<SnifferView*>(&finder.content()->widget());
-  ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(runMainLoopUntil([&] { return view->isReady(); }, 30s));
+  SnifferView* view = openFinder();
+  ASSERT_TRUE(view && view->isReady());
   EXPECT_EQ(view->tabCount(), 1u);
   EXPECT_EQ(view->tabButton(0).caption(), "New Tab");
   finder.panel()->set_visible(false);
@@ -245,12 +251,9 @@ TEST_F(MainWindowTest, APlaylistAFinderPageAsksForIsListedInThePaneUnderIt) {
   site.serve("/page.html", {200, "<!DOCTYPE html><title>Stream Page</title><script>fetch('/live/index.m3u8')</script>",
                             "text/html"});
   site.serve("/live/index.m3u8", {200, "#EXTM3U\n", "application/vnd.apple.mpegurl"});
-  window.state().openSnifferWindow();
   auto& finder = window.snifferWindowController();
-  ASSERT_NE(finder.content(), nullptr);
-  auto* view = dynamic_cast<SnifferView*>(&finder.content()->widget());
-  ASSERT_NE(view, nullptr);
-  ASSERT_TRUE(runMainLoopUntil([&] { return view->isReady(); }, 30s));
+  SnifferView* view = openFinder();
+  ASSERT_TRUE(view && view->isReady());
   auto* pane = dynamic_cast<SnifferDetectedStreamsPane*>(&view->streamsPane());
   ASSERT_NE(pane, nullptr) << "the panel's pane lists the detected streams";
 
