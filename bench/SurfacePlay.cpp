@@ -4,7 +4,9 @@
 // as the app puts it together (libmpv drawing through the render API, OpenCV
 // face finding, the playback model), in the given display mode; with
 // --window main, in Velmora's main window instead, with its control bar
-// under the picture and its time moving. N seconds
+// under the picture and its time moving. The picture is drawn as the app
+// draws it: with OpenGL, or with mpv's software renderer when
+// VELMORA_VIDEO_OUTPUT=software. N seconds
 // (default 20) after playback starts it prints one line and quits:
 //   mode=M cpu=S rendered=F dropped=D paints=P
 // cpu: user + system seconds of the whole process, every thread included.
@@ -39,7 +41,7 @@
 #include "platform/Scheduler.h"
 #include "platform/SoupHttpClient.h"
 #include "playback/PlayerModel.h"
-#include "surface/MpvVideoArea.h"
+#include "surface/MpvVideoOutput.h"
 #include "surface/OKVideoPlayerRegistry.h"
 #include "surface/OpenCvFaceSource.h"
 #include "surface/PlayerSurface.h"
@@ -126,7 +128,8 @@ struct Session {
       : player({.videoOutput = "libmpv", .audioOutput = "null"}),
         model(PlayerModel::Services{player, http, chooser}),
         faces(player),
-        videoArea(player) {
+        output(MpvVideoOutput::create(player, MpvVideoOutput::kindFromEnvironment())),
+        videoArea(*output) {
     model.setWebPlayerRegistries(&YouTubePlayerRegistry::shared(), &OKVideoPlayerRegistry::shared());
     if (arguments.window == WindowKind::main) {
       auto main = std::make_unique<MainWindow>(MainWindow::Services{model, videoArea, faces});
@@ -148,7 +151,8 @@ struct Session {
   NoFileChooser chooser;
   PlayerModel model;
   OpenCvFaceSource faces;
-  MpvVideoArea videoArea;
+  std::unique_ptr<MpvVideoOutput> output;
+  MpvVideoOutput& videoArea;
   std::unique_ptr<Gtk::Window> window;
   std::uint64_t paints = 0;
 };

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # playback-cpu.sh: CPU time and dropped frames while playing a 1080p30 clip for
 # 20 s in Velmora's player surface (surface-play), in Normal and in Smart
-# Reframe, in Velmora's main window (control bar shown, its time moving), and
+# Reframe, in Velmora's main window (control bar shown, its time moving) drawn
+# with OpenGL and with mpv's software renderer (VELMORA_VIDEO_OUTPUT), the
+# latter also under GTK's cairo renderer, and
 # in a prototype surface drawn by libmpv's software renderer into a memory
 # texture (surface-play-sw), under GTK's OpenGL renderer and under its cairo
 # renderer, beside the same bare window with a GL area drawn by mpv's OpenGL
@@ -100,11 +102,15 @@ for ((round = 1; round <= rounds; ++round)); do
     fi
     echo "velmora_$mode $line"
   done
-  if ! line=$("$surface_play" "$clip" --window main --seconds "$seconds" 2>"$work/velmora-main.log"); then
-    cat "$work/velmora-main.log" >&2
-    exit 1
-  fi
-  echo "velmora_main $line"
+  for output in gl software software_cairo; do
+    renderer=; [[ $output == *_cairo ]] && renderer=cairo
+    if ! line=$(env ${renderer:+GSK_RENDERER=$renderer} VELMORA_VIDEO_OUTPUT=${output%_cairo} "$surface_play" "$clip" --window main \
+        --seconds "$seconds" 2>"$work/velmora-main.log"); then
+      cat "$work/velmora-main.log" >&2
+      exit 1
+    fi
+    echo "velmora_main_$output $line"
+  done
   for renderer in gl cairo; do
     if ! line=$(GSK_RENDERER=$renderer "$surface_play_sw" "$clip" --seconds "$seconds" 2>"$work/velmora-sw.log"); then
       cat "$work/velmora-sw.log" >&2
@@ -142,19 +148,20 @@ median() {
     LC_ALL=C awk '{ v[NR] = $1 } END { printf "%.2f", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 normal_cpu=$(median "$(field velmora_normal cpu)") smart_cpu=$(median "$(field velmora_smart cpu)")
-main_cpu=$(median "$(field velmora_main cpu)") mpv_cpu=$(median "$(field mpv cpu)")
+main_cpu=$(median "$(field velmora_main_gl cpu)") main_sw_cpu=$(median "$(field velmora_main_software cpu)")
+main_sw_cairo_cpu=$(median "$(field velmora_main_software_cairo cpu)") mpv_cpu=$(median "$(field mpv cpu)")
 sw_gl_cpu=$(median "$(field velmora_sw_gl cpu)") sw_cairo_cpu=$(median "$(field velmora_sw_cairo cpu)")
 gl_area_cpu=$(median "$(field velmora_gl_area cpu)")
 echo "clip:           1920x1080 30 fps ${codec[1]} with a face, ${seconds} s played, ${rounds} rounds"
-for player in velmora_normal velmora_smart velmora_main velmora_sw_gl velmora_sw_cairo velmora_gl_area; do
-  printf '%-15s cpu=%s (median %s) dropped=%s rendered=%s paints=%s\n' "${player/_/ }:" "$(field $player cpu)" \
+for player in velmora_normal velmora_smart velmora_main_gl velmora_main_software velmora_main_software_cairo velmora_sw_gl velmora_sw_cairo velmora_gl_area; do
+  printf '%-22s cpu=%s (median %s) dropped=%s rendered=%s paints=%s\n' "${player/_/ }:" "$(field $player cpu)" \
     "$(median "$(field $player cpu)")" "$(field $player dropped)" "$(field $player rendered)" "$(field $player paints)"
 done
-printf '%-15s cpu=%s (median %s) dropped=%s\n' "mpv:" "$(field mpv cpu)" "$mpv_cpu" "$(field mpv dropped)"
-LC_ALL=C awk -v v="$normal_cpu" -v s="$smart_cpu" -v w="$main_cpu" -v m="$mpv_cpu" \
+printf '%-22s cpu=%s (median %s) dropped=%s\n' "mpv:" "$(field mpv cpu)" "$mpv_cpu" "$(field mpv dropped)"
+LC_ALL=C awk -v v="$normal_cpu" -v s="$smart_cpu" -v w="$main_cpu" -v ws="$main_sw_cpu" -v wc="$main_sw_cairo_cpu" -v m="$mpv_cpu" \
   -v g="$sw_gl_cpu" -v c="$sw_cairo_cpu" -v a="$gl_area_cpu" 'BEGIN {
   if (m > 0) printf "ratio=%.2f (median velmora normal / median mpv)\n", v / m; else print "ratio=n/a"
-  if (m > 0) printf "main_window_ratio=%.2f (median velmora main window / median mpv)\n", w / m
+  if (m > 0) printf "main_window_ratio=%.2f main_window_software_ratio=%.2f main_window_software_cairo_ratio=%.2f (median velmora main window / median mpv)\n", w / m, ws / m, wc / m
   else print "main_window_ratio=n/a"
   if (m > 0) printf "sw_gl_ratio=%.2f sw_cairo_ratio=%.2f gl_area_ratio=%.2f (median bare window / median mpv)\n", g / m, c / m, a / m
   else print "sw_ratio=n/a"

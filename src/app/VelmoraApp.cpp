@@ -66,7 +66,7 @@ void VelmoraApp::startUp() {
   model_ = std::make_unique<PlayerModel>(PlayerModel::Services{*player_, HttpClient::shared(), *fileChooser_});
   model_->setWebPlayerRegistries(&YouTubePlayerRegistry::shared(), &OKVideoPlayerRegistry::shared());
   faces_ = std::make_unique<OpenCvFaceSource>(*player_);
-  videoArea_ = std::make_unique<MpvVideoArea>(*player_);
+  videoArea_ = MpvVideoOutput::create(*player_, MpvVideoOutput::kindFromEnvironment());
   // Ready before the window, so a file opened at launch starts at once.
   videoArea_->prepareRenderContext();
   addActions();

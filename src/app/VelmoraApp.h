@@ -44,7 +44,7 @@ public:
   PlayerModel* model() const { return model_.get(); }
   MainWindow* mainWindow() const { return window_.get(); }
   PlayerSurface* playerSurface() const { return window_ ? &window_->playerSurface() : nullptr; }
-  MpvVideoArea* videoArea() const { return videoArea_.get(); }
+  MpvVideoOutput* videoArea() const { return videoArea_.get(); }
   Glib::RefPtr<Gio::Menu> menuBar() const { return menuBar_; }
   // The main window's recorder and the two windows it asks and shows
   // through; they exist with the main window.
@@ -76,7 +76,7 @@ private:
   std::unique_ptr<OpenCvFaceSource> faces_;
   // One video area and render context for the window's life: a video that
   // starts while no render context exists would play without picture.
-  std::unique_ptr<MpvVideoArea> videoArea_;
+  std::unique_ptr<MpvVideoOutput> videoArea_;
   std::unique_ptr<MainWindow> window_;
   Glib::RefPtr<Gio::Menu> menuBar_;
   Glib::RefPtr<Gio::Menu> playSection_;

@@ -22,13 +22,7 @@ void* glxProcAddress(const char* name) {
 
 }  // namespace
 
-MpvVideoArea::MpvVideoArea(MpvMediaPlayer& player) : player_(player) {
-  // The player is shared: start from a known gravity and place.
-  player_.setPanscan(0);
-  player_.setVideoZoom(0);
-  player_.setVideoPanX(0);
-  player_.setVideoPanY(0);
-}
+MpvVideoArea::MpvVideoArea(MpvMediaPlayer& player) : MpvVideoOutput(player) {}
 
 MpvVideoArea::~MpvVideoArea() {
   // GTK unrealizes only after the C++ object is gone, too late for
@@ -75,23 +69,6 @@ void MpvVideoArea::makeRenderingCurrent() {
   } else {
     make_current();
   }
-}
-
-void MpvVideoArea::setAspectFill(bool fill) {
-  if (fill == aspectFill_) return;
-  aspectFill_ = fill;
-  player_.setPanscan(fill ? 1.0 : 0.0);
-}
-
-void MpvVideoArea::setPictureOffset(const PictureOffset& offset) {
-  // Each change makes mpv draw the frame again, so only what changed is set:
-  // following a face moves the picture sideways only.
-  // The player sets them without waiting: mpv's video output may itself be
-  // waiting for this thread to draw the pending frame.
-  if (offset.zoom != pictureOffset_.zoom) player_.setVideoZoom(offset.zoom);
-  if (offset.panX != pictureOffset_.panX) player_.setVideoPanX(offset.panX);
-  if (offset.panY != pictureOffset_.panY) player_.setVideoPanY(offset.panY);
-  pictureOffset_ = offset;
 }
 
 void MpvVideoArea::on_realize() {
@@ -170,7 +147,7 @@ bool MpvVideoArea::on_render(const Glib::RefPtr<Gdk::GLContext>&) {
   if (renderContext_->render(static_cast<int>(framebuffer), width, height)) {
     ++videoFramesRendered_;
   }
-  if (pendingRead_) {
+  if (hasPendingRead()) {
     // mpv may leave another framebuffer bound.
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(framebuffer));
     serveRead(width, height);
@@ -178,38 +155,20 @@ bool MpvVideoArea::on_render(const Glib::RefPtr<Gdk::GLContext>&) {
   return true;
 }
 
-void MpvVideoArea::readPicture(Region region, std::int64_t notBefore, Reader reader) {
-  if (!reader) {
-    pendingRead_.reset();
-    return;
-  }
-  pendingRead_ = PendingRead{region, notBefore, std::move(reader)};
-}
-
 void MpvVideoArea::serveRead(int framebufferWidth, int framebufferHeight) {
   const std::int64_t now = g_get_monotonic_time();
-  if (now < pendingRead_->notBefore) return;
-  PendingRead read = std::move(*pendingRead_);
-  pendingRead_.reset();
-  const Region& region = read.region;
-  if (region.x < 0 || region.y < 0 || region.width < 1 || region.height < 1 ||
-      region.width > framebufferWidth - region.x || region.height > framebufferHeight - region.y) {
-    return;
-  }
-  PlayerPicture picture;
-  picture.width = region.width;
-  picture.height = region.height;
-  picture.stride = static_cast<std::size_t>(region.width) * 4;
+  std::optional<PendingRead> read = takeDueRead(framebufferWidth, framebufferHeight, now);
+  if (!read) return;
+  const Region& region = read->region;
+  PlayerPicture picture = pictureOf(region, now);
   // GL keeps the picture as RGBA, so reading it so is a plain copy (and
   // the one order OpenGL ES always reads).
   picture.rgba = true;
   picture.bottomUp = true;
-  picture.time = now;
-  picture.pixels.resize(picture.stride * static_cast<std::size_t>(region.height));
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   // GL counts rows from the bottom.
   const int bottom = framebufferHeight - region.y - region.height;
   glReadPixels(region.x, bottom, region.width, region.height, GL_RGBA, GL_UNSIGNED_BYTE, picture.pixels.data());
   ++picturesRead_;
-  read.reader(std::move(picture));
+  read->reader(std::move(picture));
 }

@@ -1,11 +1,13 @@
 #include "surface/MpvVideoPicture.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <utility>
 
 #include <gtk/gtk.h>
 #include <gtkmm/snapshot.h>
 
-MpvVideoPicture::MpvVideoPicture(MpvMediaPlayer& player) : player_(player) {
+MpvVideoPicture::MpvVideoPicture(MpvMediaPlayer& player) : MpvVideoOutput(player) {
   set_name("mpv-video-picture");
   // mpv's update callback may come on any thread; the render context
   // coalesces it to one main-loop source, and one still pending when the
@@ -55,6 +57,8 @@ bool MpvVideoPicture::renderPicture() {
   // premultiplied as it stands.
   picture_.reset(gdk_memory_texture_new(width, height, GDK_MEMORY_B8G8R8A8_PREMULTIPLIED, bytes, stride));
   g_bytes_unref(bytes);
+  pixels_ = static_cast<const std::uint8_t*>(pixels);
+  stride_ = stride;
   return true;
 }
 
@@ -78,5 +82,23 @@ void MpvVideoPicture::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot
   // The bars mpv leaves transparent, and the ground before the first frame.
   const GdkRGBA black{0, 0, 0, 1};
   gtk_snapshot_append_color(snapshot->gobj(), &black, &bounds);
-  if (picture_) gtk_snapshot_append_texture(snapshot->gobj(), picture_.get(), &bounds);
+  if (!picture_) return;
+  gtk_snapshot_append_texture(snapshot->gobj(), picture_.get(), &bounds);
+  if (hasPendingRead()) serveRead();
+}
+
+void MpvVideoPicture::serveRead() {
+  const std::int64_t now = g_get_monotonic_time();
+  std::optional<PendingRead> read =
+      takeDueRead(gdk_texture_get_width(picture_.get()), gdk_texture_get_height(picture_.get()), now);
+  if (!read) return;
+  const Region& region = read->region;
+  PlayerPicture picture = pictureOf(region, now);
+  // mpv's memory is already the recorder's order: BGRA, premultiplied, top row first.
+  const std::uint8_t* row =
+      pixels_ + static_cast<std::size_t>(region.y) * stride_ + static_cast<std::size_t>(region.x) * 4;
+  for (int y = 0; y < region.height; ++y, row += stride_) {
+    std::memcpy(picture.pixels.data() + static_cast<std::size_t>(y) * picture.stride, row, picture.stride);
+  }
+  read->reader(std::move(picture));
 }

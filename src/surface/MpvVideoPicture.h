@@ -9,6 +9,7 @@
 
 #include "platform/MpvMediaPlayer.h"
 #include "platform/MpvSoftwareRenderContext.h"
+#include "surface/MpvVideoOutput.h"
 
 // Draws the picture of an MpvMediaPlayer (made with the "libmpv" video
 // output) without OpenGL: mpv scales and converts each new frame on the CPU
@@ -21,7 +22,10 @@
 // widget is in any window opens, probes and decodes meanwhile. The player
 // must outlive the widget: the render context has to be freed before the mpv
 // handle. Placement (fit, fill, zoom, pan) is the player's, as for the GL area.
-class MpvVideoPicture final : public Gtk::Widget {
+//
+// As a picture tap it copies the asked part of the frame it shows from the
+// memory mpv drew into, as the frame is drawn.
+class MpvVideoPicture final : public Gtk::Widget, public MpvVideoOutput {
 public:
   explicit MpvVideoPicture(MpvMediaPlayer& player);
   ~MpvVideoPicture() override;
@@ -29,11 +33,10 @@ public:
   MpvVideoPicture& operator=(const MpvVideoPicture&) = delete;
 
   // Whether mpv can draw here.
-  bool hasRenderContext() const { return static_cast<bool>(renderContext_); }
-  // Frames handed over by mpv and drawn here (not redraws at a new size).
-  std::uint64_t videoFramesRendered() const { return videoFramesRendered_; }
-  // Emitted on the main loop when mpv has a new frame, before it is drawn.
-  sigc::signal<void()>& signalFrameReady() { return frameReady_; }
+  bool hasRenderContext() const override { return static_cast<bool>(renderContext_); }
+  Gtk::Widget& widget() override { return *this; }
+  bool canBeRead() const override { return hasRenderContext() && get_mapped(); }
+  void redraw() override { queue_draw(); }
 
 protected:
   void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
@@ -50,10 +53,12 @@ private:
   // Draws mpv's current frame at the widget's pixel size; false when the
   // widget has no size yet or the memory could not be had.
   bool renderPicture();
+  // Serves the waiting read from the frame shown, if it is due.
+  void serveRead();
 
-  MpvMediaPlayer& player_;
   std::unique_ptr<MpvSoftwareRenderContext> renderContext_;
   std::unique_ptr<GdkTexture, TextureUnref> picture_;
-  std::uint64_t videoFramesRendered_ = 0;
-  sigc::signal<void()> frameReady_;
+  // The memory of picture_, which the texture keeps.
+  const std::uint8_t* pixels_ = nullptr;
+  std::size_t stride_ = 0;
 };

@@ -20,7 +20,7 @@ namespace {
 // cost up to three times the pixels that are seen. False when there is
 // nothing to cut (no picture, or no part of the player inside the crop).
 bool cutToCrop(const PlayerRect& player, double cropWidth, double cropHeight, double pictureWidth,
-               double pictureHeight, bool fill, PlayerRect& visible, MpvVideoArea::PictureOffset& offset) {
+               double pictureHeight, bool fill, PlayerRect& visible, MpvVideoOutput::PictureOffset& offset) {
   if (pictureWidth <= 0 || pictureHeight <= 0) return false;
   const double left = std::round(std::max(player.x, 0.0));
   const double right = std::round(std::min(player.x + player.width, cropWidth));
@@ -50,7 +50,7 @@ bool cutToCrop(const PlayerRect& player, double cropWidth, double cropHeight, do
 
 }  // namespace
 
-PlayerHostingView::PlayerHostingView(MediaPlayer& player, MpvVideoArea& videoArea, FaceSource& faces,
+PlayerHostingView::PlayerHostingView(MediaPlayer& player, MpvVideoOutput& videoArea, FaceSource& faces,
                                      Scheduler& scheduler)
     : Glib::ObjectBase("VelmoraPlayerHostingView"),
       player_(player),
@@ -104,7 +104,7 @@ bool PlayerHostingView::coversItself() const {
 }
 
 void PlayerHostingView::attachVideoArea() {
-  cropBox_->setContent(&videoArea_);
+  cropBox_->setContent(&videoArea_.widget());
 }
 
 void PlayerHostingView::on_map() {
@@ -159,7 +159,7 @@ void PlayerHostingView::applyFrame() {
                         horizontalPan_});
   const bool fill = frame_.aspectFill;
   PlayerRect placement = frame_.player;
-  MpvVideoArea::PictureOffset offset;
+  MpvVideoOutput::PictureOffset offset;
   // A turned player rectangle is exactly the crop; only the others overhang it.
   if (frame_.clipsToCrop && !frame_.rotated &&
       !cutToCrop(frame_.player, frame_.crop.width, frame_.crop.height, pictureSize_.width, pictureSize_.height, fill,

@@ -11,7 +11,7 @@
 #include "playback/PlayerFrameGeometry.h"
 #include "playback/PortraitDisplayMode.h"
 #include "playback/SmartReframeTracker.h"
-#include "surface/MpvVideoArea.h"
+#include "surface/MpvVideoOutput.h"
 #include "surface/PlayerCropBox.h"
 #include "toolkit/PlayerRecordingSurface.h"
 
@@ -27,7 +27,7 @@
 class PlayerHostingView final : public Gtk::Widget, public PlayerRecordingSurface {
 public:
   // `player` plays what `videoArea` draws; both and `faces` must outlive the view.
-  PlayerHostingView(MediaPlayer& player, MpvVideoArea& videoArea, FaceSource& faces,
+  PlayerHostingView(MediaPlayer& player, MpvVideoOutput& videoArea, FaceSource& faces,
                     Scheduler& scheduler = Scheduler::main());
   ~PlayerHostingView() override;
   PlayerHostingView(const PlayerHostingView&) = delete;
@@ -86,7 +86,7 @@ private:
   void beginWindowMove();
 
   MediaPlayer& player_;
-  MpvVideoArea& videoArea_;
+  MpvVideoOutput& videoArea_;
   // Null once released.
   PlayerCropBox* cropBox_;
   SmartReframeTracker tracker_;

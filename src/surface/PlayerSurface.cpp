@@ -19,7 +19,7 @@ ScopedConnection whenChanged(Published<T>& field, Handler handler) {
 
 }  // namespace
 
-PlayerSurface::PlayerSurface(PlayerModel& model, MediaPlayer& player, MpvVideoArea& videoArea, FaceSource& faces)
+PlayerSurface::PlayerSurface(PlayerModel& model, MediaPlayer& player, MpvVideoOutput& videoArea, FaceSource& faces)
     : model_(model), player_(player) {
   blackGround_ = Gtk::make_managed<Gtk::Box>();
   blackGround_->add_css_class("velmora-surface-black");

@@ -10,7 +10,7 @@
 #include "platform/Lifetime.h"
 #include "platform/Published.h"
 #include "playback/PlayerModel.h"
-#include "surface/MpvVideoArea.h"
+#include "surface/MpvVideoOutput.h"
 #include "surface/PlayerHostingView.h"
 
 class OKVideoPlayerView;
@@ -33,7 +33,7 @@ class PlayerSurface final : public Gtk::Overlay {
 public:
   // `model`, `player` (the model's native player), `videoArea` and `faces`
   // must outlive it.
-  PlayerSurface(PlayerModel& model, MediaPlayer& player, MpvVideoArea& videoArea, FaceSource& faces);
+  PlayerSurface(PlayerModel& model, MediaPlayer& player, MpvVideoOutput& videoArea, FaceSource& faces);
   ~PlayerSurface() override;
 
   void setPortraitMode(PortraitDisplayMode mode);

@@ -22,7 +22,7 @@
 #include "recording/PlayerRecordingController.h"
 #include "recording/RecordingPanelWindow.h"
 #include "recording/SaveRecordingDialog.h"
-#include "surface/MpvVideoArea.h"
+#include "surface/MpvVideoOutput.h"
 #include "surface/PlayerSurface.h"
 #include "toolkit/ModalPresenter.h"
 #include "toolkit/NativeFileChooser.h"
@@ -54,7 +54,7 @@ class MainWindow final : public Gtk::ApplicationWindow, private WindowPort {
 public:
   struct Services {
     PlayerModel& model;
-    MpvVideoArea& videoArea;
+    MpvVideoOutput& videoArea;
     FaceSource& faces;
     LocalM3UStore& localM3UStore = LocalM3UStore::shared();
     // Whether the process's first window has had its initial size.

@@ -1,6 +1,10 @@
 // The picture drawn by mpv's software renderer, in a real window under the
 // test X server, over real libmpv and generated clips without sound.
 #include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <gtkmm/window.h>
@@ -24,6 +28,13 @@ void showsPicture(Gtk::Window& window) {
 }
 
 }  // namespace
+
+TEST(MpvVideoOutputTest, TheSoftwareRendererIsChosenOnlyByName) {
+  EXPECT_EQ(MpvVideoOutput::kindNamed("software"), MpvVideoOutput::Kind::software);
+  for (const char* name : {"gl", "", "Software", "sw", "software "}) {
+    EXPECT_EQ(MpvVideoOutput::kindNamed(name), MpvVideoOutput::Kind::gl) << name;
+  }
+}
 
 TEST(MpvVideoPictureTest, ShowsAFileOpenedBeforeItHadAWindowAndRedrawsItAtANewSize) {
   gtkTestApplication();
@@ -64,4 +75,58 @@ TEST(MpvVideoPictureTest, ShowsAFileOpenedBeforeItHadAWindowAndRedrawsItAtANewSi
              {{10, 45, Hue::red}, {45, 45, Hue::green}, {80, 45, Hue::blue}, {45, 5, Hue::black}});
   square.unset_child();
   square.destroy();
+}
+
+// The recorder's tap hands over the asked part of the frame shown, top row
+// first in BGRA, copied from the memory mpv drew into.
+TEST(MpvVideoPictureTest, HandsTheAskedPartOfTheFrameShownToATapReader) {
+  gtkTestApplication();
+  TemporaryDirectory directory;
+  const auto clip = makeThreeColourClip(directory.path(), 30, 192, 108);
+  MpvMediaPlayer player{MpvMediaPlayer::Options{"libmpv", "null"}};
+  MpvVideoPicture picture{player};
+  Gtk::Window window;
+  window.set_decorated(false);
+  window.set_default_size(160, 90);
+  window.set_child(picture);
+  window.present();
+  player.replaceCurrentItem(fileUrl(clip));
+  ASSERT_TRUE(waitFor([&] { return picture.videoFramesRendered() > 0; })) << "no picture";
+  pauseAndSettle(player);
+  ASSERT_TRUE(picture.canBeRead());
+  PlayerPictureTap& tap = picture;
+  ASSERT_EQ(&tap.tapWidget(), &picture);
+
+  // The right half, from a row below the top: a red, green and blue third
+  // of the width become green and blue in it.
+  std::optional<PlayerPicture> read;
+  tap.readPicture({80, 10, 80, 70}, 0, [&](PlayerPicture taken) { read = std::move(taken); });
+  tap.redraw();
+  ASSERT_TRUE(runMainLoopUntil([&] { return read.has_value(); }, std::chrono::seconds(5))) << "never read";
+  ASSERT_EQ(read->width, 80);
+  ASSERT_EQ(read->height, 70);
+  EXPECT_FALSE(read->rgba);
+  EXPECT_FALSE(read->bottomUp);
+  const auto pixel = [&](int x, int y) {
+    return read->pixels.data() + static_cast<std::size_t>(y) * read->stride + x * 4;
+  };
+  const std::uint8_t* green = pixel(2, 35);
+  EXPECT_GT(green[1], 150);
+  EXPECT_LT(green[0], 90);
+  EXPECT_LT(green[2], 90);
+  const std::uint8_t* blue = pixel(60, 35);
+  EXPECT_GT(blue[0], 150);
+  EXPECT_LT(blue[1], 90);
+  EXPECT_LT(blue[2], 90);
+
+  // A region outside the frame is never read.
+  std::optional<PlayerPicture> outside;
+  tap.readPicture({100, 0, 80, 90}, 0, [&](PlayerPicture taken) { outside = std::move(taken); });
+  tap.redraw();
+  auto frames = std::make_shared<int>(3);
+  picture.add_tick_callback([frames](const Glib::RefPtr<Gdk::FrameClock>&) { return --*frames > 0; });
+  ASSERT_TRUE(runMainLoopUntil([&] { return *frames <= 0; }));
+  EXPECT_FALSE(outside.has_value());
+  window.unset_child();
+  window.destroy();
 }

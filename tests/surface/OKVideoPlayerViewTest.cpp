@@ -11,6 +11,7 @@
 #include "support/ScriptedFileChooser.h"
 #include "support/TestHttpServer.h"
 #include "support/gtk/GtkTestEnvironment.h"
+#include "surface/MpvVideoArea.h"
 #include "surface/OKVideoPlayerRegistry.h"
 #include "surface/OKVideoPlayerView.h"
 #include "surface/PlayerSurface.h"

@@ -18,6 +18,7 @@
 #include "support/gtk/GtkTestEnvironment.h"
 #include "support/gtk/WidgetScreenshot.h"
 #include "surface/MpvVideoArea.h"
+#include "surface/MpvVideoOutput.h"
 #include "surface/PlayerHostingView.h"
 
 namespace {
@@ -86,9 +87,12 @@ protected:
   static inline std::filesystem::path clip_;
 
   // Torn down from the bottom up: the window lets the area go, the area frees
-  // its render context, then the player goes.
+  // its render context, then the player goes. The area draws as the app's
+  // does, chosen by VELMORA_VIDEO_OUTPUT.
   MpvMediaPlayer player{MpvMediaPlayer::Options{"libmpv", "null"}};
-  MpvVideoArea area{player};
+  const MpvVideoOutput::Kind kind = MpvVideoOutput::kindFromEnvironment();
+  std::unique_ptr<MpvVideoOutput> output = MpvVideoOutput::create(player, kind);
+  MpvVideoOutput& area = *output;
   ScriptedFaceSource faces;
   Gtk::Window window;
   PlayerHostingView* view = nullptr;
@@ -120,7 +124,7 @@ TEST_F(PlayerHostingViewTest, NormalFitsThePictureInFullScreenToo) {
   EXPECT_EQ(fullScreen.clipsToCrop, windowed.clipsToCrop);
   EXPECT_FALSE(fullScreen.aspectFill);
   EXPECT_FALSE(area.aspectFill()) << "mpv fits the picture (panscan 0)";
-  EXPECT_EQ(area.pictureOffset(), MpvVideoArea::PictureOffset{});
+  EXPECT_EQ(area.pictureOffset(), MpvVideoOutput::PictureOffset{});
   EXPECT_TRUE(view->coversItself());
   EXPECT_EQ(view->recordingRectInView(), (PlayerRect{0, 0, viewWidth, viewHeight}));
 }
@@ -206,13 +210,15 @@ TEST_F(PlayerHostingViewTest, AClipPlayedAfterTheAreaMovedToANewViewShowsItsPict
   openClip();
   window.unset_child();  // the view goes and lets the area go
   view = nullptr;
-  EXPECT_FALSE(area.hasRenderContext());
+  // A GL area's context goes with its realize; mpv's software renderer needs none.
+  EXPECT_EQ(area.hasRenderContext(), kind == MpvVideoOutput::Kind::software);
   showNewView();
   openClip();
   expectHues(settledScreenshot(), {{133, 225, Hue::red}, {400, 225, Hue::green}, {666, 225, Hue::blue}});
 }
 
 TEST_F(PlayerHostingViewTest, AnItemThatPlayedOnWhileTheAreaWasAwayGetsItsPictureBack) {
+  if (kind == MpvVideoOutput::Kind::software) GTEST_SKIP() << "the software picture keeps its context away too";
   openClip();
   player.play();
   window.unset_child();
@@ -254,7 +260,7 @@ TEST_F(PlayerHostingViewTest, AViewShownAgainTakesTheAreaBackAndStartsOver) {
     other.set_child(*borrower);
     other.present();
     ASSERT_TRUE(waitForFrames(*borrower, 2));
-    EXPECT_EQ(area.get_parent()->get_parent(), borrower);
+    EXPECT_EQ(area.widget().get_parent()->get_parent(), borrower);
   }
   view->set_visible(true);
   EXPECT_EQ(view->displayMode(), PortraitDisplayMode::manual);

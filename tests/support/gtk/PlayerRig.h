@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <glibmm/refptr.h>
 #include <gtkmm/application.h>
 
@@ -10,11 +12,12 @@
 #include "support/NoFaces.h"
 #include "support/ScriptedFileChooser.h"
 #include "support/gtk/GtkTestEnvironment.h"
-#include "surface/MpvVideoArea.h"
+#include "surface/MpvVideoOutput.h"
 
 // What the real player views are made from in tests: the real model over
 // real mpv (no audio out) and the real HTTP client, a scripted open panel,
-// no faces, and the one video area. A fixture derives from it and makes its
+// no faces, and the one video output, chosen by VELMORA_VIDEO_OUTPUT as the
+// app chooses it. A fixture derives from it and makes its
 // views as its own members, after these.
 struct PlayerRig {
   Glib::RefPtr<Gtk::Application> application = gtkTestApplication();
@@ -23,5 +26,6 @@ struct PlayerRig {
   ScriptedFileChooser chooser;
   PlayerModel model{{player, http, chooser, Scheduler::main()}};
   NoFaces faces;
-  MpvVideoArea videoArea{player};
+  std::unique_ptr<MpvVideoOutput> output = MpvVideoOutput::create(player, MpvVideoOutput::kindFromEnvironment());
+  MpvVideoOutput& videoArea = *output;
 };
