@@ -67,18 +67,17 @@ void benchImport(const std::string& folder, int records) {
 
   SerialQueue writes(Scheduler::main());
   SnifferSavedWebsiteStore store(defaults, writes);
-  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  const GMainLoopPtr loop(g_main_loop_new(nullptr, FALSE));
   MainLoopGapMeter meter;
   meter.restart();
   const auto start = Clock::now();
   double elapsed = 0;
   store.importWebsites(file, [&] {
     elapsed = millisecondsSince(start);
-    g_main_loop_quit(loop);
+    g_main_loop_quit(loop.get());
   });
-  g_main_loop_run(loop);
+  g_main_loop_run(loop.get());
   meter.stop();
-  g_main_loop_unref(loop);
   std::printf("import %6d records (%5.1f MB) into 10000: %7.1f ms, longest main-loop stall %6.1f ms, %zu entries\n",
               records, static_cast<double>(contents.size()) / 1e6, elapsed, meter.longestMilliseconds(),
               store.websites->size());

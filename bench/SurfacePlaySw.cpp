@@ -45,6 +45,9 @@
 #include <gtkmm/widget.h>
 #include <gtkmm/window.h>
 
+#include "platform/GLibPtr.h"
+#include "platform/GObjectPtr.h"
+
 // After gtkmm: Xlib's macros clash with its names.
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
@@ -197,7 +200,6 @@ public:
 
   ~SoftwareVideoArea() override {
     mpv_render_context_set_update_callback(context_, nullptr, nullptr);
-    if (texture_ != nullptr) g_object_unref(texture_);
   }
 
   std::uint64_t framesRendered() const override { return rendered_; }
@@ -209,7 +211,7 @@ protected:
     GdkRGBA black{0, 0, 0, 1};
     graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
     gtk_snapshot_append_color(snapshot->gobj(), &black, &bounds);
-    if (texture_ != nullptr) gtk_snapshot_append_texture(snapshot->gobj(), texture_, &bounds);
+    if (texture_) gtk_snapshot_append_texture(snapshot->gobj(), texture_.get(), &bounds);
   }
 
   void size_allocate_vfunc(int width, int height, int baseline) override {
@@ -257,18 +259,16 @@ private:
     }
     renderSeconds_ += std::chrono::duration<double>(Clock::now() - start).count();
     ++rendered_;
-    GBytes* bytes = g_bytes_new_with_free_func(pixels, size, std::free, pixels);
-    GdkTexture* texture = gdk_memory_texture_new(width, height, GDK_MEMORY_B8G8R8A8_PREMULTIPLIED, bytes, stride);
-    g_bytes_unref(bytes);
-    if (texture_ != nullptr) g_object_unref(texture_);
-    texture_ = texture;
+    const GBytesPtr bytes(g_bytes_new_with_free_func(pixels, size, std::free, pixels));
+    texture_ = GObjectPtr<GdkTexture>::adopt(
+        gdk_memory_texture_new(width, height, GDK_MEMORY_B8G8R8A8_PREMULTIPLIED, bytes.get(), stride));
     queue_draw();
   }
 
   mpv_render_context* context_ = nullptr;
   std::string format_;
   std::atomic<bool> pending_{false};
-  GdkTexture* texture_ = nullptr;
+  GObjectPtr<GdkTexture> texture_;
   std::uint64_t rendered_ = 0;
   double renderSeconds_ = 0;
 };

@@ -21,6 +21,7 @@ using GBytesPtr = std::unique_ptr<GBytes, GLibFree<g_bytes_unref>>;
 using GUriPtr = std::unique_ptr<GUri, GLibFree<g_uri_unref>>;
 using GVariantPtr = std::unique_ptr<GVariant, GLibFree<g_variant_unref>>;
 using GSourcePtr = std::unique_ptr<GSource, GLibFree<g_source_unref>>;
+using GMainLoopPtr = std::unique_ptr<GMainLoop, GLibFree<g_main_loop_unref>>;
 
 // Owns the GError a call reports through its GError** argument:
 //   GErrorOwner error;

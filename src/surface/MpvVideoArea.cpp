@@ -5,6 +5,8 @@
 
 #include <utility>
 
+#include "platform/GLibPtr.h"
+
 // Last: the GLX header brings in Xlib's macros.
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
@@ -46,11 +48,8 @@ void MpvVideoArea::prepareRenderContext() {
   } catch (const Glib::Error&) {
     return;
   }
-  GError* error = nullptr;
-  if (!context || !gdk_gl_context_realize(context->gobj(), &error)) {
-    g_clear_error(&error);
-    return;
-  }
+  GErrorOwner error;
+  if (!context || !gdk_gl_context_realize(context->gobj(), error.out())) return;
   context->make_current();
   preparedContext_ = context;
   createRenderContext();

@@ -7,6 +7,8 @@
 #include <gtk/gtk.h>
 #include <gtkmm/snapshot.h>
 
+#include "platform/GLibPtr.h"
+
 MpvVideoPicture::MpvVideoPicture(MpvMediaPlayer& player) : MpvVideoOutput(player) {
   set_name("mpv-video-picture");
   // mpv's update callback may come on any thread; the render context
@@ -52,11 +54,11 @@ bool MpvVideoPicture::renderPicture() {
     std::free(pixels);
     return false;
   }
-  GBytes* bytes = g_bytes_new_with_free_func(pixels, size, std::free, pixels);
+  const GBytesPtr bytes(g_bytes_new_with_free_func(pixels, size, std::free, pixels));
   // mpv's alpha is 255 on the picture and 0 on the bars, with black colour:
   // premultiplied as it stands.
-  picture_.reset(gdk_memory_texture_new(width, height, GDK_MEMORY_B8G8R8A8_PREMULTIPLIED, bytes, stride));
-  g_bytes_unref(bytes);
+  picture_ = GObjectPtr<GdkTexture>::adopt(
+      gdk_memory_texture_new(width, height, GDK_MEMORY_B8G8R8A8_PREMULTIPLIED, bytes.get(), stride));
   pixels_ = static_cast<const std::uint8_t*>(pixels);
   stride_ = stride;
   return true;

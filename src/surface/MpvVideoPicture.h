@@ -7,6 +7,7 @@
 #include <gtkmm/widget.h>
 #include <sigc++/sigc++.h>
 
+#include "platform/GObjectPtr.h"
 #include "platform/MpvMediaPlayer.h"
 #include "platform/MpvSoftwareRenderContext.h"
 #include "surface/MpvVideoOutput.h"
@@ -43,9 +44,6 @@ protected:
   void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
-  struct TextureUnref {
-    void operator()(GdkTexture* texture) const { g_object_unref(texture); }
-  };
 
   // Runs on the main loop when mpv's update callback came (on any thread),
   // once for however many came; never after the context is freed.
@@ -57,7 +55,7 @@ private:
   void serveRead();
 
   std::unique_ptr<MpvSoftwareRenderContext> renderContext_;
-  std::unique_ptr<GdkTexture, TextureUnref> picture_;
+  GObjectPtr<GdkTexture> picture_;
   // The memory of picture_, which the texture keeps.
   const std::uint8_t* pixels_ = nullptr;
   std::size_t stride_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/GLibPtr.h"
 #include "webengine/WebKitFinderView.h"
 
 WebKitFinderContentFilters& WebKitFinderContentFilters::instance() {
@@ -16,10 +17,9 @@ void WebKitFinderContentFilters::compile(const std::string& folder, const std::s
     store_.reset(webkit_user_content_filter_store_new(folder.c_str()));
     storeFolder_ = folder;
   }
-  GBytes* source = g_bytes_new(json.data(), json.size());
-  webkit_user_content_filter_store_save(store_.get(), identifier.c_str(), source, nullptr,
+  const GBytesPtr source(g_bytes_new(json.data(), json.size()));
+  webkit_user_content_filter_store_save(store_.get(), identifier.c_str(), source.get(), nullptr,
                                         &WebKitFinderContentFilters::saved, new CompileCompletion(std::move(completion)));
-  g_bytes_unref(source);
 }
 
 void WebKitFinderContentFilters::saved(GObject* store, GAsyncResult* result, gpointer pending) {

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/GLibPtr.h"
 #include "webengine/WebKitFinderContentFilters.h"
 #include "webengine/WebKitNetworkProxy.h"
 
@@ -128,10 +129,10 @@ void WebKitFinderView::takeDown() {
 
 void WebKitFinderView::addScripts(const std::vector<std::string>& scripts) {
   for (const auto& source : scripts) {
-    auto* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(contentManager_.get(), script);
-    webkit_user_script_unref(script);
+    const std::unique_ptr<WebKitUserScript, GLibFree<webkit_user_script_unref>> script(
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(contentManager_.get(), script.get());
   }
 }
 

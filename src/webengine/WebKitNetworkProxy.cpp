@@ -6,6 +6,8 @@
 
 #include <webkit/webkit.h>
 
+#include "platform/GLibPtr.h"
+
 namespace WebKitNetworkProxy {
 
 namespace {
@@ -49,17 +51,14 @@ void confirmChange(WebKitNetworkSession* session) {
 
 // The user information an address carries, decoded; none without a user.
 std::optional<WebEngine::ProxyCredentials> addressCredentials(const std::string& uri) {
-  char* user = nullptr;
-  char* password = nullptr;
-  if (!g_uri_split_with_user(uri.c_str(), G_URI_FLAGS_HAS_PASSWORD, nullptr, &user, &password, nullptr, nullptr,
-                             nullptr, nullptr, nullptr, nullptr, nullptr)) {
-    return std::nullopt;
-  }
-  std::optional<WebEngine::ProxyCredentials> credentials;
-  if (user && *user) credentials = WebEngine::ProxyCredentials{user, password ? password : ""};
-  g_free(user);
-  g_free(password);
-  return credentials;
+  char* rawUser = nullptr;
+  char* rawPassword = nullptr;
+  const bool split = g_uri_split_with_user(uri.c_str(), G_URI_FLAGS_HAS_PASSWORD, nullptr, &rawUser, &rawPassword,
+                                           nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  const GCharPtr user(rawUser);
+  const GCharPtr password(rawPassword);
+  if (!split || !user || !*user) return std::nullopt;
+  return WebEngine::ProxyCredentials{user.get(), password ? password.get() : ""};
 }
 
 // The address WebKit is given. An HTTP proxy's user information makes
@@ -67,19 +66,15 @@ std::optional<WebEngine::ProxyCredentials> addressCredentials(const std::string&
 // left out and the challenge answered instead; SOCKS5 takes it from the
 // address.
 std::string sessionAddress(const std::string& uri) {
-  GUri* parsed = g_uri_parse(uri.c_str(), static_cast<GUriFlags>(G_URI_FLAGS_HAS_PASSWORD | G_URI_FLAGS_ENCODED),
-                             nullptr);
+  const GUriPtr parsed(
+      g_uri_parse(uri.c_str(), static_cast<GUriFlags>(G_URI_FLAGS_HAS_PASSWORD | G_URI_FLAGS_ENCODED), nullptr));
   if (!parsed) return uri;
-  std::string address = uri;
-  if (g_uri_get_user(parsed) && g_ascii_strcasecmp(g_uri_get_scheme(parsed), "socks5") != 0) {
-    char* joined = g_uri_join(G_URI_FLAGS_ENCODED, g_uri_get_scheme(parsed), nullptr, g_uri_get_host(parsed),
-                              g_uri_get_port(parsed), g_uri_get_path(parsed), g_uri_get_query(parsed),
-                              g_uri_get_fragment(parsed));
-    address = joined;
-    g_free(joined);
-  }
-  g_uri_unref(parsed);
-  return address;
+  if (!g_uri_get_user(parsed.get()) || g_ascii_strcasecmp(g_uri_get_scheme(parsed.get()), "socks5") == 0) return uri;
+  const GCharPtr joined(g_uri_join(G_URI_FLAGS_ENCODED, g_uri_get_scheme(parsed.get()), nullptr,
+                                   g_uri_get_host(parsed.get()), g_uri_get_port(parsed.get()),
+                                   g_uri_get_path(parsed.get()), g_uri_get_query(parsed.get()),
+                                   g_uri_get_fragment(parsed.get())));
+  return joined.get();
 }
 
 }  // namespace

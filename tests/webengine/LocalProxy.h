@@ -23,11 +23,9 @@ inline int closedPort() {
 
 inline bool isListening(int port) {
   const GObjectPtr<GSocketClient> client = GObjectPtr<GSocketClient>::adopt(g_socket_client_new());
-  auto* connection = g_socket_client_connect_to_host(client.get(), "127.0.0.1", static_cast<guint16>(port), nullptr,
-                                                     nullptr);
-  if (!connection) return false;
-  g_object_unref(connection);
-  return true;
+  const auto connection = GObjectPtr<GSocketConnection>::adopt(
+      g_socket_client_connect_to_host(client.get(), "127.0.0.1", static_cast<guint16>(port), nullptr, nullptr));
+  return static_cast<bool>(connection);
 }
 
 // A real proxy on 127.0.0.1, from the distribution's packages.

@@ -8,6 +8,8 @@
 
 #include "V3E8Vadazoz/ui/SnifferControlsStyle.h"
 #include "V3E8Vadazoz/ui/SnifferWidgets.h"
+#include "platform/GLibPtr.h"
+#include "platform/GObjectPtr.h"
 #include "toolkit/AccessibleName.h"
 
 namespace {
@@ -272,10 +274,8 @@ void SnifferDetectedStreamsView::openSaveFolder() {
     return;
   }
   // A folder that is gone fails quietly, as the desktop's handler decides.
-  GFile* file = g_file_new_for_path(folder.c_str());
-  char* uri = g_file_get_uri(file);
+  const auto file = GObjectPtr<GFile>::adopt(g_file_new_for_path(folder.c_str()));
+  const GCharPtr uri(g_file_get_uri(file.get()));
   auto* window = dynamic_cast<Gtk::Window*>(get_root());
-  gtk_show_uri(window ? window->gobj() : nullptr, uri, GDK_CURRENT_TIME);
-  g_free(uri);
-  g_object_unref(file);
+  gtk_show_uri(window ? window->gobj() : nullptr, uri.get(), GDK_CURRENT_TIME);
 }

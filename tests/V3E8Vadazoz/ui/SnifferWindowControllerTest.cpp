@@ -14,6 +14,7 @@
 #include "V3E8Vadazoz/ui/SnifferView.h"
 #include "V3E8Vadazoz/ui/SnifferWindowController.h"
 #include "platform/FileRevealer.h"
+#include "platform/GObjectPtr.h"
 #include "platform/SoupHttpClient.h"
 #include "platform/UserDefaults.h"
 #include "support/MainLoop.h"
@@ -122,10 +123,9 @@ const std::vector<std::string> hideInOrder{"announce shown", "pause shown"};
 SnifferPanelSize screen(Gtk::Window& window) {
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window.gobj()));
   GListModel* monitors = gdk_display_get_monitors(display);
-  auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(monitors, 0));
+  const auto monitor = GObjectPtr<GdkMonitor>::adopt(static_cast<GdkMonitor*>(g_list_model_get_item(monitors, 0)));
   GdkRectangle geometry{};
-  gdk_monitor_get_geometry(monitor, &geometry);
-  g_object_unref(monitor);
+  gdk_monitor_get_geometry(monitor.get(), &geometry);
   return {geometry.width, geometry.height};
 }
 

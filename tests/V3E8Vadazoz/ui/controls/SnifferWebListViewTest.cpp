@@ -13,6 +13,7 @@
 #include "V3E8Vadazoz/ui/SnifferWebListRow.h"
 #include "V3E8Vadazoz/ui/SnifferWebListView.h"
 #include "WidgetInput.h"
+#include "platform/GLibPtr.h"
 #include "support/MainLoop.h"
 #include "support/gtk/LongListRowInput.h"
 #include "support/gtk/GtkTestEnvironment.h"
@@ -33,9 +34,8 @@ std::string clipboardText(Gtk::Widget& widget) {
       clipboard, nullptr,
       +[](GObject* source, GAsyncResult* result, gpointer data) {
         auto* answer = static_cast<Read*>(data);
-        if (char* text = gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, nullptr)) {
-          answer->text = text;
-          g_free(text);
+        if (const GCharPtr text{gdk_clipboard_read_text_finish(GDK_CLIPBOARD(source), result, nullptr)}) {
+          answer->text = text.get();
         }
         answer->done = true;
       },
