@@ -369,6 +369,24 @@ std::optional<double> UserDefaults::number(const std::string& key) const {
   return found->get<double>();
 }
 
+std::optional<std::int64_t> UserDefaults::integer(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  const auto found = values_.find(key);
+  if (found == values_.end()) return std::nullopt;
+  if (found->is_number_integer()) {
+    if (found->is_number_unsigned() && found->get<std::uint64_t>() > std::uint64_t(INT64_MAX)) return std::nullopt;
+    return found->get<std::int64_t>();
+  }
+  if (!found->is_number_float()) return std::nullopt;
+  const double value = found->get<double>();
+  // 2^63 is the first double beyond int64's range.
+  if (!std::isfinite(value) || value != std::trunc(value) || value < -9.223372036854775808e18 ||
+      value >= 9.223372036854775808e18) {
+    return std::nullopt;
+  }
+  return static_cast<std::int64_t>(value);
+}
+
 std::optional<bool> UserDefaults::boolean(const std::string& key) const {
   std::lock_guard lock(mutex_);
   const auto found = values_.find(key);
@@ -401,6 +419,10 @@ bool UserDefaults::setString(const std::string& key, const std::string& value) {
 bool UserDefaults::setNumber(const std::string& key, double value) {
   // JSON has no infinities or NaN; storing one would read back as null.
   if (!std::isfinite(value)) return false;
+  return store(key, value);
+}
+
+bool UserDefaults::setInteger(const std::string& key, std::int64_t value) {
   return store(key, value);
 }
 

@@ -66,6 +66,9 @@ public:
   // Each getter is absent when the key is missing or holds another type.
   std::optional<std::string> string(const std::string& key) const;
   std::optional<double> number(const std::string& key) const;
+  // A whole number, also when it was stored with a fraction of zero; absent
+  // for other fractions and for values beyond 64 bits.
+  std::optional<std::int64_t> integer(const std::string& key) const;
   std::optional<bool> boolean(const std::string& key) const;
   std::optional<Bytes> data(const std::string& key) const;
   // Absent also when any element is not a text.
@@ -75,6 +78,8 @@ public:
   // kept in memory either way.
   bool setString(const std::string& key, const std::string& value);
   bool setNumber(const std::string& key, double value);
+  // Written without a fraction, so readers that want an integer get one.
+  bool setInteger(const std::string& key, std::int64_t value);
   bool setBoolean(const std::string& key, bool value);
   bool setData(const std::string& key, const Bytes& value);
   bool setStringArray(const std::string& key, const std::vector<std::string>& value);

@@ -170,6 +170,30 @@ TEST_F(UserDefaultsTest, GettersAnswerOnlyForTheirOwnType) {
   EXPECT_EQ(defaults.data("data"), bytes("hello"));
 }
 
+TEST_F(UserDefaultsTest, IntegersAreStoredWithoutAFractionAndReadOnlyWhenWhole) {
+  {
+    UserDefaults defaults(file);
+    EXPECT_TRUE(defaults.setInteger("port", 9050));
+    EXPECT_TRUE(defaults.setInteger("beyond a double", 9007199254740993));
+  }
+  EXPECT_TRUE(nlohmann::json::parse(readFile(file)).at("port").is_number_integer()) << readFile(file);
+  EXPECT_EQ(UserDefaults(file).integer("beyond a double"), 9007199254740993);
+
+  writeFile(file, R"({"whole": 8080.0, "fraction": 8080.5, "negative": -3, "huge": 1e30,
+    "unsigned": 18446744073709551615, "text": "80", "last": 9223372036854775807})");
+  UserDefaults defaults(file);
+  const struct {
+    const char* key;
+    std::optional<std::int64_t> read;
+  } cases[] = {{"whole", 8080},          {"fraction", std::nullopt}, {"negative", -3},
+               {"huge", std::nullopt},   {"unsigned", std::nullopt}, {"text", std::nullopt},
+               {"last", INT64_MAX},      {"missing", std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(defaults.integer(c.key), c.read);
+  }
+}
+
 TEST_F(UserDefaultsTest, ReplacingAndRemovingReachTheFile) {
   {
     UserDefaults defaults(file);

@@ -1,7 +1,6 @@
 #include "V3E8Vadazoz/engine/SnifferProxyManager.h"
 
 #include <charconv>
-#include <cmath>
 
 #include <glib.h>
 
@@ -13,12 +12,8 @@ namespace {
 
 constexpr const char* httpRawValue = "HTTP / HTTPS";
 
-std::string storedPortText(std::optional<double> stored) {
-  // Beyond what a 64-bit port reads as, the number is no port text anyone typed.
-  if (!stored || !std::isfinite(*stored) || *stored < 1 || *stored >= 9.2e18) {
-    return Text::formatInteger(SnifferProxyManager::defaultPort);
-  }
-  return Text::formatInteger(static_cast<long long>(*stored));
+std::string storedPortText(std::optional<std::int64_t> stored) {
+  return Text::formatInteger(stored && *stored >= 1 ? *stored : SnifferProxyManager::defaultPort);
 }
 
 bool isHostNameCharacter(char c) {
@@ -40,7 +35,7 @@ SnifferProxyManager::SnifferProxyManager(UserDefaults& defaults, ProxyPasswordSt
       isEnabled(*this, defaults.boolean(enabledKey).value_or(false)),
       proxyType(*this, defaults.string(typeKey) == httpRawValue ? ProxyType::http : ProxyType::socks5),
       host(*this, defaults.string(hostKey).value_or("127.0.0.1")),
-      portString(*this, storedPortText(defaults.number(portKey))),
+      portString(*this, storedPortText(defaults.integer(portKey))),
       username(*this, defaults.string(usernameKey).value_or("")),
       password(*this, ""),
       isEffective(*this, false),
@@ -171,7 +166,7 @@ void SnifferProxyManager::setHost(std::string text) {
 
 void SnifferProxyManager::setPortString(std::string text) {
   portString.set(std::move(text));
-  defaults_.setNumber(portKey, static_cast<double>(port()));
+  defaults_.setInteger(portKey, port());
   applyIfEnabled();
 }
 

@@ -135,7 +135,7 @@ TEST_F(SnifferProxyManagerTest, StoredSettingsAreReadAtStartWithTheirDefaults) {
   const struct {
     double storedPort;
     const char* shown;
-  } ports[] = {{70000, "70000"}, {0, "1080"}, {-5, "1080"}, {8080, "8080"}};
+  } ports[] = {{70000, "70000"}, {0, "1080"}, {-5, "1080"}, {8080, "8080"}, {1e30, "1080"}};
   for (const auto& c : ports) {
     defaults.setNumber(SnifferProxyManager::portKey, c.storedPort);
     EXPECT_EQ(makeManager()->portString.get(), c.shown);
@@ -169,7 +169,11 @@ TEST_F(SnifferProxyManagerTest, ChangesAreStoredAndAppliedWithAReloadWhileEnable
   EXPECT_TRUE(target.applied.empty());
   EXPECT_TRUE(page->events.empty());
   EXPECT_EQ(defaults.string(SnifferProxyManager::hostKey), "proxy.example");
-  EXPECT_EQ(defaults.number(SnifferProxyManager::portKey), 9050);
+  EXPECT_EQ(defaults.integer(SnifferProxyManager::portKey), 9050);
+  // Stored as an integer, never "9050.0".
+  const std::string stored = readFile(directory / "defaults.json");
+  EXPECT_NE(stored.find("\"NUVProxyPort\": 9050"), std::string::npos) << stored;
+  EXPECT_EQ(stored.find("9050."), std::string::npos) << stored;
   EXPECT_EQ(defaults.string(SnifferProxyManager::typeKey), "HTTP / HTTPS");
 
   manager->setEnabled(true);
@@ -182,12 +186,12 @@ TEST_F(SnifferProxyManagerTest, ChangesAreStoredAndAppliedWithAReloadWhileEnable
 
   // Enabled but invalid: the system's settings, and the status says so.
   manager->setPortString("70000");
-  EXPECT_EQ(defaults.number(SnifferProxyManager::portKey), 70000);
+  EXPECT_EQ(defaults.integer(SnifferProxyManager::portKey), 70000);
   EXPECT_EQ(target.applied.back(), "system");
   EXPECT_FALSE(manager->isEffective.get());
   EXPECT_TRUE(manager->isEnabled.get());
   manager->setPortString("letters");
-  EXPECT_EQ(defaults.number(SnifferProxyManager::portKey), 1080);
+  EXPECT_EQ(defaults.integer(SnifferProxyManager::portKey), 1080);
   EXPECT_EQ(manager->portString.get(), "letters");
   EXPECT_EQ(target.applied.back(), "http://proxy.example:1080");
   manager->setHost("a@b");
@@ -203,7 +207,7 @@ TEST_F(SnifferProxyManagerTest, ChangesAreStoredAndAppliedWithAReloadWhileEnable
   EXPECT_EQ(target.applied.back(), "socks5://127.0.0.1:9050");
   EXPECT_EQ(page->events.size(), 7u);
   EXPECT_EQ(defaults.string(SnifferProxyManager::usernameKey), "");
-  EXPECT_EQ(defaults.number(SnifferProxyManager::portKey), 9050);
+  EXPECT_EQ(defaults.integer(SnifferProxyManager::portKey), 9050);
   scheduler.runPending();
   EXPECT_EQ(passwords.item, std::nullopt);
   EXPECT_EQ(passwords.calls.back(), "remove");
