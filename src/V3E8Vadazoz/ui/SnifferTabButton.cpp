@@ -3,18 +3,8 @@
 #include <gtkmm/image.h>
 #include <pangomm/layout.h>
 
+#include "platform/Text.h"
 #include "platform/Url.h"
-
-namespace {
-
-std::string_view trimmed(std::string_view text) {
-  constexpr std::string_view blanks = " \t\n\r\v\f";
-  const auto first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
-}  // namespace
 
 SnifferTabButton::SnifferTabButton(SnifferManager& manager, std::function<void()> select, std::function<void()> close)
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, 6), manager_(manager) {
@@ -56,7 +46,7 @@ void SnifferTabButton::setSelected(bool selected) {
 
 std::string SnifferTabButton::captionFor(std::string_view title, std::string_view address) {
   if (!title.empty()) return std::string(title);
-  const std::string_view typed = trimmed(address);
+  const std::string_view typed = Text::trimmedWhitespaceAndNewlines(address);
   if (typed.empty()) return newTabCaption;
   if (const auto url = Url::parse(typed)) {
     if (auto host = url->host(); host && !host->empty()) return *host;

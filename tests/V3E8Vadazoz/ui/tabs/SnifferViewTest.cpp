@@ -113,6 +113,8 @@ TEST(SnifferTabCaptionTest, TheTitleElseTheHostElseTheTypedTextElseNewTab) {
       {"", "  https://example.com:8080/a?b \n", "example.com"},
       {"", " not a url ", "not a url"},
       {"", " \n\t", "New Tab"},
+      {"", "\u00A0typed\u2028", "typed"},
+      {"", "\u3000\u2029", "New Tab"},
       {"", "", "New Tab"},
   };
   for (const auto& [title, address, caption] : cases) {
