@@ -95,6 +95,8 @@ void SnifferBlockListView::buildSearchArea() {
                                                      searchText_ = text;
                                                      showFiltered();
                                                    });
+  // The block list's search sits on the control colour, the web list's on a tint.
+  searchRow_->add_css_class("velmora-finder-search-control");
   searchArea_->append(*searchRow_);
   searchArea_->append(*Gtk::make_managed<Gtk::Separator>());
   append(*searchArea_);

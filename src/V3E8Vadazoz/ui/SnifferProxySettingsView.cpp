@@ -86,6 +86,7 @@ void SnifferProxySettingsView::buildSwitch() {
   row->append(*label);
   enableSwitch_ = Gtk::make_managed<Gtk::Switch>();
   enableSwitch_->set_valign(Gtk::Align::CENTER);
+  enableSwitch_->add_css_class("velmora-finder-mini");
   nameByLabel(*enableSwitch_, *label);
   connections_.emplace_back(enableSwitch_->property_active().signal_changed().connect([this] {
     if (!showingManager_) proxy_.setEnabled(enableSwitch_->get_active());

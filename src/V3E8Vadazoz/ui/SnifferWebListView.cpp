@@ -133,11 +133,11 @@ void SnifferWebListView::buildSaveBox() {
   saveBox_->append(*makeSymbol("list-add-symbolic", 14, {"velmora-finder-accent"}));
   auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 1);
   texts->set_hexpand(true);
-  auto* caption = makePlainLabel("Current Site:", {"velmora-finder-caption2", "velmora-finder-secondary"});
+  auto* caption = makePlainLabel("Current Site:", {"velmora-finder-size10", "velmora-finder-medium", "velmora-finder-secondary"});
   caption->set_xalign(0);
   texts->append(*caption);
   saveBoxTitle_ = makePlainLabel(currentPageTitle_.empty() ? currentURLString_ : currentPageTitle_,
-                                 {"velmora-finder-web-title"});
+                                 {"velmora-finder-size11", "velmora-finder-semibold"});
   saveBoxTitle_->set_xalign(0);
   saveBoxTitle_->set_single_line_mode(true);
   saveBoxTitle_->set_ellipsize(Pango::EllipsizeMode::END);
@@ -211,6 +211,7 @@ void SnifferWebListView::buildFooter() {
   clearButton_->set_use_underline(false);
   clearButton_->add_css_class("flat");
   clearButton_->add_css_class("velmora-finder-mini");
+  clearButton_->add_css_class("velmora-finder-caption2");
   clearButton_->add_css_class("velmora-finder-red");
   clearButton_->set_opacity(0.85);
   connections_.emplace_back(clearButton_->signal_clicked().connect([this] {
@@ -219,7 +220,7 @@ void SnifferWebListView::buildFooter() {
   }));
   clearControl_->add(*clearButton_, "button");
   auto* confirm = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-  clearQuestion_ = makePlainLabel("", {"velmora-finder-caption2", "velmora-finder-headline", "velmora-finder-red"});
+  clearQuestion_ = makePlainLabel("", {"velmora-finder-caption2", "velmora-finder-semibold", "velmora-finder-red"});
   confirm->append(*clearQuestion_);
   confirmClearButton_ = Gtk::make_managed<Gtk::Button>("Yes, Clear");
   confirmClearButton_->set_use_underline(false);
