@@ -84,7 +84,7 @@ SnifferDetectedStreamRow::SnifferDetectedStreamRow(Actions actions)
   savedDot_ = dimDot();
   status_->append(*savedDot_);
   duration_ = caption({"velmora-finder-red"});
-  duration_->add_css_class("velmora-finder-medium");
+  duration_->add_css_class("velmora-finder-semibold");
   status_->append(*duration_);
   footer->append(*status_);
   setFooter(footer);
@@ -191,12 +191,11 @@ void SnifferDetectedStreamRow::showJob(const M3U8DownloadJobState* job) {
       job && !job->isActive && job->message == savedMessage && job->duration
           ? formattedDownloadDuration(*job->duration)
           : std::nullopt;
+  setShown(*status_, job != nullptr);
   if (duration) {
-    message_->remove_css_class("velmora-finder-secondary");
     message_->add_css_class("velmora-finder-medium");
   } else {
     message_->remove_css_class("velmora-finder-medium");
-    message_->add_css_class("velmora-finder-secondary");
   }
   setText(*message_, job ? job->message : "");
   setShown(*savedDot_, duration.has_value());

@@ -62,6 +62,7 @@ public:
   // The status line's text as shown, its parts joined by spaces; empty
   // without a job.
   std::string statusText() const;
+  bool showsStatusLine() const { return status_->get_visible(); }
   Gtk::Label& durationLabel() { return *duration_; }
 
 private:

@@ -254,11 +254,13 @@ TEST_F(SnifferDetectedStreamsViewTest, ADownloadPassesItsStatesAndEndsSavedWithT
   server.serve("/vod/index.m3u8", Reply{200, playlist, "application/vnd.apple.mpegurl", 40ms});
   const Url address = server.url("/vod/index.m3u8");
   detect(address.absoluteString(), "Movie");
+  EXPECT_FALSE(rowOf(address.absoluteString()).showsStatusLine());
 
   std::vector<std::string> statuses;
   std::vector<std::string> buttons;
   const ScopedConnection record = downloads.jobs.signalChanged().connect([&](const auto&, const auto&) {
     Row& row = rowOf(address.absoluteString());
+    EXPECT_TRUE(row.showsStatusLine());
     if (statuses.empty() || statuses.back() != row.statusText()) statuses.push_back(row.statusText());
     if (buttons.empty() || buttons.back() != row.downloadButton().get_label().raw())
       buttons.push_back(row.downloadButton().get_label());
