@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <gtkmm/entry.h>
+#include <gtkmm/filechoosernative.h>
 
 #include "V3E8Vadazoz/ui/SnifferDetectedStreamsPane.h"
 #include "V3E8Vadazoz/ui/SnifferView.h"
@@ -29,6 +30,7 @@
 #include "support/gtk/RealKeyboard.h"
 #include "support/gtk/WindowManager.h"
 #include "toolkit/FinderWebView.h"
+#include "toolkit/NativeFileChooser.h"
 #include "window/MainWindow.h"
 
 using namespace std::chrono_literals;
@@ -275,4 +277,22 @@ TEST_F(MainWindowFinderTest, ADownloadFromThePanelShowsEachStateAndSavesTheExact
   EXPECT_EQ(destination->parent_path(), downloadFolder.path());
   EXPECT_EQ(readFile(*destination), bytes);
   EXPECT_TRUE(panel().get_visible());
+}
+
+// The finder's folder panel belongs to the finder's panel, which stays up
+// while the folder panel has the focus.
+TEST_F(MainWindowFinderTest, TheSaveFolderPanelBelongsToTheFinderAndKeepsItUp) {
+  SnifferView& view = openFinder();
+  auto* chooser = dynamic_cast<NativeFileChooser*>(&window->snifferWindowController().services().fileChooser);
+  ASSERT_NE(chooser, nullptr);
+  click(pane(view).saveFolderButton());
+  Gtk::FileChooserNative* folders = chooser->currentPanel();
+  ASSERT_NE(folders, nullptr);
+  EXPECT_EQ(folders->get_transient_for(), &panel());
+  EXPECT_TRUE(runMainLoopUntil([&] { return !panel().is_active(); })) << "the folder panel has the focus";
+  // What must not happen has had time to.
+  runMainLoopUntil([] { return false; }, 300ms);
+  EXPECT_TRUE(panel().get_visible());
+  g_signal_emit_by_name(folders->gobj(), "response", GTK_RESPONSE_CANCEL);
+  EXPECT_FALSE(window->snifferWindowController().modalGuard().isRaised());
 }
