@@ -25,11 +25,11 @@
 #include "support/MpvPlayback.h"
 #include "support/RecordingFileRevealer.h"
 #include "support/TestHttpServer.h"
+#include "support/gtk/FinderPageScript.h"
 #include "support/gtk/GtkTestEnvironment.h"
 #include "support/gtk/MainWindowRig.h"
 #include "support/gtk/RealKeyboard.h"
 #include "support/gtk/WindowManager.h"
-#include "toolkit/FinderWebView.h"
 #include "toolkit/NativeFileChooser.h"
 #include "window/MainWindow.h"
 
@@ -114,14 +114,7 @@ protected:
   }
 
   std::optional<std::string> evaluate(SnifferView& view, const std::string& script) {
-    bool answered = false;
-    std::optional<std::string> result;
-    view.selectedTab().webView().evaluateScript(script, [&](std::optional<std::string> value) {
-      result = std::move(value);
-      answered = true;
-    });
-    if (!runMainLoopUntil([&] { return answered; }, 20s)) return std::nullopt;
-    return result;
+    return pageScriptValue(view.selectedTab().webView(), script);
   }
 
   static inline std::unique_ptr<TemporaryDirectory> media;
