@@ -30,6 +30,7 @@
 #include "support/gtk/MainWindowRig.h"
 #include "support/gtk/RealKeyboard.h"
 #include "support/gtk/WindowManager.h"
+#include "toolkit/Alert.h"
 #include "toolkit/NativeFileChooser.h"
 #include "window/MainWindow.h"
 
@@ -288,4 +289,28 @@ TEST_F(MainWindowFinderTest, TheSaveFolderPanelBelongsToTheFinderAndKeepsItUp) {
   EXPECT_TRUE(panel().get_visible());
   g_signal_emit_by_name(folders->gobj(), "response", GTK_RESPONSE_CANCEL);
   EXPECT_FALSE(window->snifferWindowController().modalGuard().isRaised());
+}
+
+// A download's alert belongs to the panel and keeps it up while it has the
+// focus; once it is answered, a click into the main window hides the panel.
+TEST_F(MainWindowFinderTest, TheDownloadAlertKeepsThePanelUpAndTheMainWindowTakingTheFocusHidesIt) {
+  site.serve("/gone.html", html("<!DOCTYPE html><title>Gone</title><script>fetch('/gone/index.m3u8')</script>"));
+  SnifferView& view = openFinder();
+  Row* row = openPageWithOneStream(view, "/gone.html");
+  ASSERT_NE(row, nullptr);
+  click(row->downloadButton());
+  Alert& alert = pane(view).alert();
+  ASSERT_TRUE(runMainLoopUntil([&] { return alert.shown() && alert.shown()->is_active(); }, 30s));
+  EXPECT_EQ(alert.shown()->get_transient_for(), &panel());
+  EXPECT_EQ(alert.shown()->property_text().get_value(), "Download Error");
+  // What must not happen has had time to.
+  runMainLoopUntil([] { return false; }, 300ms);
+  EXPECT_TRUE(panel().get_visible());
+
+  alert.shown()->response(GTK_RESPONSE_OK);
+  ASSERT_TRUE(runMainLoopUntil([&] { return !alert.shown() && panel().is_active(); }));
+  EXPECT_TRUE(panel().get_visible());
+  window->present();
+  EXPECT_TRUE(runMainLoopUntil([&] { return !panel().get_visible(); })) << "hidden once the main window is active";
+  EXPECT_TRUE(window->is_active());
 }
