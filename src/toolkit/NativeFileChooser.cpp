@@ -5,7 +5,7 @@
 void NativeFileChooser::chooseFile(const Options& options, Completion completion) {
   const auto action = options.chooseFolder ? Gtk::FileChooser::Action::SELECT_FOLDER : Gtk::FileChooser::Action::OPEN;
   auto panel = Gtk::FileChooserNative::create(options.title, action, options.acceptLabel.value_or(""), "");
-  if (parent_) panel->set_transient_for(*parent_);
+  if (Gtk::Window* parent = parent_()) panel->set_transient_for(*parent);
   panel->set_select_multiple(false);
   if (options.initialFolder) {
     if (const auto folder = options.initialFolder->filePath())

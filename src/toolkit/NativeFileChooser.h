@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include <gtkmm/filechoosernative.h>
 #include <gtkmm/window.h>
@@ -13,8 +15,13 @@
 class NativeFileChooser final : public FileChooser {
 public:
   // `parent` is the window the panel belongs to; it may be null.
-  explicit NativeFileChooser(Gtk::Window* parent = nullptr) : parent_(parent) {}
-  void setParent(Gtk::Window* parent) { parent_ = parent; }
+  explicit NativeFileChooser(Gtk::Window* parent = nullptr) { setParent(parent); }
+  // The window asked for at each opening, for an owner made after the
+  // chooser (the finder's panel, built on first use); it may answer null.
+  explicit NativeFileChooser(std::function<Gtk::Window*()> parent) : parent_(std::move(parent)) {}
+  void setParent(Gtk::Window* parent) {
+    parent_ = [parent] { return parent; };
+  }
   // Raised while the panel shows; null for none.
   void setModalGuard(ModalGuard* guard) { panel_.setModalGuard(guard); }
 
@@ -24,6 +31,6 @@ public:
   Gtk::FileChooserNative* currentPanel() const { return panel_.current(); }
 
 private:
-  Gtk::Window* parent_;
+  std::function<Gtk::Window*()> parent_;
   NativePanel panel_;
 };

@@ -20,7 +20,12 @@ MainWindow::MainWindow(Services services)
       saveRecordingDialog_(*this),
       recordingPanel_(*this),
       recorder_({captureProvider_, saveRecordingDialog_, recordingPanel_}),
-      finderFileChooser_(this),
+      // Opened from the finder's panel, so it belongs to the panel: the
+      // window manager keeps it over the panel, not behind it.
+      finderFileChooser_([this]() -> Gtk::Window* {
+        Gtk::Window* panel = snifferWindowController_.panel();
+        return panel ? panel : this;
+      }),
       snifferWindowController_(*this, {services.downloads, services.localM3UStore,
                                        services.finderFileChooser ? *services.finderFileChooser : finderFileChooser_,
                                        services.persistence ? *services.persistence : ownPersistence_,

@@ -11,6 +11,7 @@
 #include "V3E8Vadazoz/ui/SnifferTab.h"
 #include "support/MainLoop.h"
 #include "support/TestHttpServer.h"
+#include "support/gtk/FinderPageScript.h"
 #include "support/gtk/GtkTestEnvironment.h"
 #include "toolkit/FinderWebView.h"
 #include "webengine/LocalProxy.h"
@@ -82,14 +83,7 @@ public:
 
   // Runs `script` in the page (a gesture of the user's own) and waits for it.
   std::optional<std::string> evaluate(const std::string& script) {
-    bool answered = false;
-    std::optional<std::string> result;
-    tab_->webView().evaluateScript(script, [&](std::optional<std::string> value) {
-      result = std::move(value);
-      answered = true;
-    });
-    if (!runMainLoopUntil([&] { return answered; })) return std::nullopt;
-    return result;
+    return pageScriptValue(tab_->webView(), script);
   }
 
   // The listed stream for `url`, if any.

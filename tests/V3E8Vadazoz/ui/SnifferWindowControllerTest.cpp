@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <memory>
 #include <string>
@@ -21,7 +22,9 @@
 #include "support/ManualScheduler.h"
 #include "support/ScriptedFileChooser.h"
 #include "support/TemporaryDirectory.h"
+#include "support/TestHttpServer.h"
 #include "support/gtk/ChildProcess.h"
+#include "support/gtk/FinderPageScript.h"
 #include "support/gtk/GtkTestEnvironment.h"
 #include "support/gtk/RealKeyboard.h"
 #include "support/gtk/WindowManager.h"
@@ -271,7 +274,8 @@ TEST(SnifferWindowControllerTest, OpeningAStreamPlaysItFirstThenAnnouncesPausesA
 }
 
 // The panel as the main window makes it: its tabs, where Ctrl+T, pressed as
-// a user does, opens another tab from the address field and from the page.
+// a user does, opens another tab from the address field and from the page,
+// and the first tab keeps its page meanwhile.
 TEST(SnifferWindowControllerTest, ThePanelHoldsTheFindersTabsAndCtrlTOpensAnotherWhereverTheFocusIs) {
   auto application = displayWithWindowManager();
   if (!WindowManager::displayIsX11()) GTEST_SKIP() << "the window manager is an X11 program; this display is not X11";
@@ -287,6 +291,14 @@ TEST(SnifferWindowControllerTest, ThePanelHoldsTheFindersTabsAndCtrlTOpensAnothe
   ASSERT_TRUE(runMainLoopUntil([&] {
     return view->isReady() && WindowManager::shared().manages(*controller->panel()) && controller->panel()->is_active();
   }, std::chrono::seconds(30)));
+  TestHttpServer site;
+  site.serve("/page.html", {200, "<!DOCTYPE html><title>Kept</title><body>kept", "text/html"});
+  const auto evaluate = [&](std::size_t index, const std::string& script) {
+    return pageScriptValue(view->tab(index).webView(), script);
+  };
+  view->tab(0).manager().navigate(site.url("/page.html"));
+  ASSERT_TRUE(runMainLoopUntil([&] { return view->tabButton(0).caption() == "Kept"; }, std::chrono::seconds(20)));
+  ASSERT_EQ(evaluate(0, "window.kept = 'state of the page'"), "\"state of the page\"");
   RealKeyboard keyboard;
   const std::function<void()> focus[] = {
       [&] { view->controls()->addressField().grab_focus(); },
@@ -300,6 +312,9 @@ TEST(SnifferWindowControllerTest, ThePanelHoldsTheFindersTabsAndCtrlTOpensAnothe
     EXPECT_TRUE(runMainLoopUntil([&] { return view->tabCount() == step + 2; }));
     EXPECT_EQ(view->selectedIndex(), step + 1);
   }
+  view->selectTab(0);
+  EXPECT_EQ(evaluate(0, "window.kept"), "\"state of the page\"") << "the same document, never loaded again";
+  EXPECT_EQ(site.requestCount("/page.html"), 1);
   controller.reset();
   mainWindow.destroy();
 }

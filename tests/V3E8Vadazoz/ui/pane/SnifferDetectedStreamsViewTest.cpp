@@ -11,6 +11,7 @@
 #include <gtkmm/window.h>
 
 #include "V3E8Vadazoz/ui/SnifferDetectedStreamsView.h"
+#include "V3E8Vadazoz/ui/pane/DetectedStreamsFixtures.h"
 #include "platform/SoupHttpClient.h"
 #include "support/MainLoop.h"
 #include "support/ManualScheduler.h"
@@ -25,15 +26,6 @@ using Row = SnifferDetectedStreamRow;
 using Reply = TestHttpServer::Reply;
 
 namespace {
-
-void collectRows(Gtk::Widget& widget, std::vector<Row*>& rows) {
-  if (auto* row = dynamic_cast<Row*>(&widget)) {
-    if (row->stream() && row->get_mapped()) rows.push_back(row);
-    return;
-  }
-  for (Gtk::Widget* child = widget.get_first_child(); child; child = child->get_next_sibling())
-    collectRows(*child, rows);
-}
 
 // The texts of every label under `widget` that shows, buttons' included.
 void collectTexts(Gtk::Widget& widget, std::vector<std::string>& texts) {
@@ -70,7 +62,7 @@ protected:
   // The rows on screen, top first.
   std::vector<Row*> rows() {
     std::vector<Row*> found;
-    collectRows(view, found);
+    collectDetectedStreamRows(view, found);
     const auto top = [this](Row* row) {
       double x = 0, y = 0;
       row->translate_coordinates(view, 0, 0, x, y);
@@ -242,16 +234,7 @@ TEST_F(SnifferDetectedStreamsViewTest, OpenInPlayerHandsOverTheStreamAndCopyPuts
 }
 
 TEST_F(SnifferDetectedStreamsViewTest, ADownloadPassesItsStatesAndEndsSavedWithTheExactFile) {
-  std::string playlist = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n";
-  std::string bytes;
-  for (int i = 0; i < 3; ++i) {
-    const std::string segment = "segment " + std::to_string(i) + " of the stream;";
-    bytes += segment;
-    playlist += "#EXTINF:1,\nseg" + std::to_string(i) + ".ts\n";
-    server.serve("/vod/seg" + std::to_string(i) + ".ts", Reply{200, segment, "video/mp2t", 40ms});
-  }
-  playlist += "#EXT-X-ENDLIST\n";
-  server.serve("/vod/index.m3u8", Reply{200, playlist, "application/vnd.apple.mpegurl", 40ms});
+  const std::string bytes = serveThreeSegmentStream(server, "/vod", 40ms);
   const Url address = server.url("/vod/index.m3u8");
   detect(address.absoluteString(), "Movie");
   EXPECT_FALSE(rowOf(address.absoluteString()).showsStatusLine());

@@ -13,6 +13,7 @@
 #include "support/ScriptedSaveFileChooser.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestHttpServer.h"
+#include "support/gtk/FinderPageScript.h"
 #include "support/gtk/GtkTestEnvironment.h"
 #include "toolkit/FinderWebView.h"
 
@@ -54,14 +55,7 @@ public:
   }
 
   std::optional<std::string> evaluate(std::size_t index, const std::string& script) {
-    bool answered = false;
-    std::optional<std::string> result;
-    view.tab(index).webView().evaluateScript(script, [&](std::optional<std::string> value) {
-      result = std::move(value);
-      answered = true;
-    });
-    if (!runMainLoopUntil([&] { return answered; }, 20s)) return std::nullopt;
-    return result;
+    return pageScriptValue(view.tab(index).webView(), script);
   }
 
   bool isShown(std::size_t index) {
