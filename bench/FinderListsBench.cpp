@@ -2,11 +2,14 @@
 // each, under a display (run it under Xvfb).
 //
 // Prints, for each list, the time from making the popover's view to the
-// after-paint of the first frame that shows it, and from a change of the
-// search text to the after-paint of the frame that shows the rows it
-// leaves, median and 95th percentile over 100 changes 60 ms apart (as
-// typed); and, first, how
-// long folding each list's texts for the search takes.
+// after-paint of the first frame that shows it (over 20 openings), and from
+// a change of the search text to the after-paint of the frame that shows
+// the rows it leaves, median and 95th percentile over 100 keystrokes (each
+// a character typed or erased) 60 ms apart, as typed, and over 100 back to
+// back, each right after the frame of the one before; and, first, how long folding each list's texts for
+// the search takes. Back to back, a change waits for the frame clock's next
+// slot (one per 16.7 ms at 60 Hz): "frame clock alone" is that wait with
+// nothing changed, the floor of the back-to-back figures.
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include <gtk/gtk.h>
+#include <gtkmm/editable.h>
 #include <gtkmm/window.h>
 
 #include "AfterPaint.h"
@@ -38,6 +42,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t entryCount = 10'000;
 constexpr int keystrokes = 100;
+constexpr int openingCount = 20;
 
 class NoCompiler final : public ContentRuleListCompiler {
 public:
@@ -56,11 +61,26 @@ std::string searchText(int keystroke) {
   return texts[keystroke % std::size(texts)];
 }
 
+// Edits `field` to `text` as a keystroke does: typing at the end or erasing
+// from it is one change of the field. Setting the whole text would be two,
+// the field emptied first.
+void typeInto(Gtk::Editable& field, const std::string& text) {
+  const std::string shown = field.get_text().raw();
+  if (text.size() > shown.size() && text.compare(0, shown.size(), shown) == 0) {
+    int position = -1;
+    gtk_editable_insert_text(field.gobj(), text.c_str() + shown.size(), -1, &position);
+  } else if (text.size() < shown.size() && shown.compare(0, text.size(), text) == 0) {
+    gtk_editable_delete_text(field.gobj(), static_cast<int>(text.size()), -1);
+  } else {
+    field.set_text(text);
+  }
+}
+
 template <typename View>
 void measure(const char* name, Gtk::Window& window, const std::function<std::unique_ptr<View>()>& make) {
   std::unique_ptr<View> view;
   std::vector<double> openings;
-  for (int opening = 0; opening < 5; ++opening) {
+  for (int opening = 0; opening < openingCount; ++opening) {
     window.unset_child();
     view.reset();
     drainMainLoop();
@@ -75,10 +95,17 @@ void measure(const char* name, Gtk::Window& window, const std::function<std::uni
     // Keys come apart, as typed: one right after a frame would wait out the
     // frame clock's next slot, which is not the list's work.
     runFor(std::chrono::milliseconds(60));
-    typing.push_back(untilPainted(window, [&] { view->searchField().set_text(searchText(keystroke)); }));
+    typing.push_back(untilPainted(window, [&] { typeInto(view->searchField(), searchText(keystroke)); }));
   }
+  std::vector<double> backToBack;
+  for (int keystroke = 0; keystroke < keystrokes; ++keystroke)
+    backToBack.push_back(untilPainted(window, [&] { typeInto(view->searchField(), searchText(keystroke)); }));
+  std::vector<double> idle;
+  for (int frame = 0; frame < keystrokes; ++frame) idle.push_back(untilPainted(window, [] {}));
   report((std::string(name) + ": opening").c_str(), openings);
   report((std::string(name) + ": keystroke").c_str(), typing);
+  report((std::string(name) + ": back to back").c_str(), backToBack);
+  report((std::string(name) + ": frame clock alone").c_str(), idle);
   window.unset_child();
 }
 

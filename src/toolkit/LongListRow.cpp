@@ -13,6 +13,7 @@
 #include <gtkmm/tooltip.h>
 
 #include "toolkit/AccessibleName.h"
+#include "toolkit/ActivationKeys.h"
 
 namespace {
 
@@ -103,17 +104,9 @@ LongListRow::LongListRow(LogoLoader& loader, const Look& look)
   keys->set_name("long-list-row-keys");
   keys->signal_key_pressed().connect(
       [this](guint keyval, guint, Gdk::ModifierType) {
-        switch (keyval) {
-          case GDK_KEY_Return:
-          case GDK_KEY_ISO_Enter:
-          case GDK_KEY_KP_Enter:
-          case GDK_KEY_space:
-          case GDK_KEY_KP_Space:
-            activate_.emit();
-            return true;
-          default:
-            return false;
-        }
+        if (!isActivationKey(keyval)) return false;
+        activate_.emit();
+        return true;
       },
       false);
   add_controller(keys);

@@ -60,6 +60,7 @@ ImmutableList<PlaylistEntry> parsedList(std::size_t count) {
 
 // As a click does: the button's "clicked" signal.
 void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+void click(SymbolButton& button) { clickSymbolButton(button); }
 
 // The widgets under `root`, itself included, and how many of them are popovers.
 struct WidgetCount {
@@ -251,6 +252,7 @@ TEST_F(ChannelListPanelTest, ARecycledRowShowsOnlyItsNewEntry) {
   EXPECT_FALSE(row.has_css_class("current"));
   EXPECT_FALSE(row.isCurrent());
   EXPECT_FALSE(row.saveButton().has_css_class("saved"));
+  EXPECT_EQ(row.saveButton().get_first_child(), nullptr) << "the save button is one widget";
   EXPECT_EQ(row.title(), "Second");
   EXPECT_EQ(row.subtitle(), std::optional<std::string>("Other"));
   EXPECT_EQ(row.action(), "Play Second");

@@ -12,7 +12,7 @@
 
 namespace {
 
-void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+void click(SymbolButton& button) { clickSymbolButton(button); }
 
 PlaylistEntry entryNamed(const std::string& name) {
   return PlaylistEntry{Uuid::random(), name, *Url::parse("http://127.0.0.1:9/" + name + ".m3u8"), std::nullopt,
@@ -40,6 +40,8 @@ TEST(LocalM3UChannelRowTest, ABindShowsItsEntryAndActionsOnly) {
   EXPECT_EQ(row.action(), "Play First");
   EXPECT_EQ(row.editButton().get_tooltip_text(), "Edit");
   EXPECT_EQ(row.deleteButton().get_tooltip_text(), "Delete");
+  EXPECT_EQ(row.editButton().get_first_child(), nullptr) << "each button is one widget";
+  EXPECT_EQ(row.deleteButton().get_first_child(), nullptr);
 
   // Without metadata the name line stands alone; nothing of the first entry stays.
   row.bind({entryNamed("Second"), false, std::nullopt, note("play second"), note("edit second"),

@@ -42,6 +42,7 @@ std::string generatedList(const TestHttpServer& server) {
 
 // As a click does: the button's "clicked" signal.
 void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+void click(SymbolButton& button) { clickSymbolButton(button); }
 
 IPTVChannelRow* rowShowing(ChannelListView& view, const std::string& name) {
   for (const auto& [row, item] : view.boundRows())

@@ -33,6 +33,7 @@ using namespace std::chrono_literals;
 namespace {
 
 void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+void click(SymbolButton& button) { clickSymbolButton(button); }
 
 std::string property(Gtk::MessageDialog& dialog, const char* name) {
   gchar* value = nullptr;

@@ -28,11 +28,10 @@ LongListRow::Look domainLook() {
 SnifferDomainRow::SnifferDomainRow(std::function<void(const std::string& domain)> remove)
     : Glib::ObjectBase("VelmoraSnifferDomainRow"), LongListRow(LogoLoader::shared(), domainLook()),
       remove_(std::move(remove)),
-      delete_(appendControl(makeSymbolButton("user-trash-symbolic", symbolSize, {"velmora-finder-red"}))) {
+      delete_(appendControl(makeRowSymbolButton("user-trash-symbolic", symbolSize, {"velmora-finder-red"}))) {
   add_css_class("velmora-finder-domain-row");
   delete_.set_opacity(0.8);
-  delete_.set_focus_on_click(false);
-  clicked_ = delete_.signal_clicked().connect([this] { remove_(domain_); });
+  clicked_ = delete_.signalClicked().connect([this] { remove_(domain_); });
 }
 
 std::string SnifferDomainRow::deleteTooltip(const std::string& domain) {

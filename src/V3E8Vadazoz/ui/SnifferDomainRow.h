@@ -3,11 +3,10 @@
 #include <functional>
 #include <string>
 
-#include <gtkmm/button.h>
-
 #include "platform/ScopedConnection.h"
 #include "toolkit/LongListRow.h"
 #include "toolkit/PlainTooltip.h"
+#include "toolkit/SymbolButton.h"
 
 // One domain of the block list: a globe, the domain as plain text in one
 // line (its middle ellipsized, the whole domain its tooltip), and its
@@ -22,13 +21,13 @@ public:
   static std::string deleteTooltip(const std::string& domain);
 
   const std::string& domain() const { return domain_; }
-  Gtk::Button& deleteButton() { return delete_; }
+  SymbolButton& deleteButton() { return delete_; }
   const PlainTooltip& deleteButtonTooltip() const { return tooltip_; }
 
 private:
   std::function<void(const std::string&)> remove_;
   std::string domain_;
-  Gtk::Button& delete_;
+  SymbolButton& delete_;
   PlainTooltip tooltip_{delete_, PlainTooltip::Naming::namesWidget};
   ScopedConnection clicked_;
 };

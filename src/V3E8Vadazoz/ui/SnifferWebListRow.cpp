@@ -33,7 +33,6 @@ SnifferWebListRow::SnifferWebListRow(Actions actions)
       actions_(std::move(actions)) {
   add_css_class("velmora-finder-web-row");
   star_ = addButton("non-starred-symbolic", 12, "velmora-finder-faint", "", &Actions::toggleFavorite);
-  starSymbol_ = dynamic_cast<Gtk::Image*>(star_->get_child());
   starTooltip_ = tooltips_.back().get();
   open_ = addButton("list-add-symbolic", 12, "velmora-finder-accent", "Open in New Tab", &Actions::openInNewTab);
   copy_ = addButton("edit-copy-symbolic", 11, "velmora-finder-secondary", "Copy URL", &Actions::copy);
@@ -44,14 +43,13 @@ SnifferWebListRow::SnifferWebListRow(Actions actions)
   }));
 }
 
-Gtk::Button* SnifferWebListRow::addButton(const char* iconName, int size, const char* styleClass,
+SymbolButton* SnifferWebListRow::addButton(const char* iconName, int size, const char* styleClass,
                                           const char* tooltip, Action Actions::*action) {
-  auto& button = appendControl(makeSymbolButton(iconName, size, {styleClass}));
-  button.set_focus_on_click(false);
+  auto& button = appendControl(makeRowSymbolButton(iconName, size, {styleClass}));
   auto text = std::make_unique<PlainTooltip>(button, PlainTooltip::Naming::namesWidget);
   text->set(tooltip);
   tooltips_.push_back(std::move(text));
-  connections_.emplace_back(button.signal_clicked().connect([this, action] {
+  connections_.emplace_back(button.signalClicked().connect([this, action] {
     if (actions_.*action) (actions_.*action)(site_);
   }));
   return &button;
@@ -86,14 +84,14 @@ void SnifferWebListRow::show(const SnifferSavedWebsite& site, const std::string&
 }
 
 void SnifferWebListRow::showFavorite(bool favorite) {
-  // The star changes only with the flag: setting it again would look the
-  // icon up and restyle the button at every rebind.
+  // The star changes only with the flag: restyling the button at every
+  // rebind would recompute its style.
   if (shownFavorite_ == favorite) return;
   shownFavorite_ = favorite;
   if (favorite)
-    swapStyleClass(*starSymbol_, "velmora-finder-faint", "velmora-finder-yellow");
+    swapStyleClass(*star_, "velmora-finder-faint", "velmora-finder-yellow");
   else
-    swapStyleClass(*starSymbol_, "velmora-finder-yellow", "velmora-finder-faint");
-  starSymbol_->set_from_icon_name(favorite ? "starred-symbolic" : "non-starred-symbolic");
+    swapStyleClass(*star_, "velmora-finder-yellow", "velmora-finder-faint");
+  star_->setSymbol(favorite ? "starred-symbolic" : "non-starred-symbolic");
   starTooltip_->set(favorite ? "Unsave" : "Save as favorite");
 }

@@ -7,13 +7,11 @@
 #include <string>
 #include <vector>
 
-#include <gtkmm/button.h>
-#include <gtkmm/image.h>
-
 #include "V3E8Vadazoz/engine/SnifferSavedWebsite.h"
 #include "platform/ScopedConnection.h"
 #include "toolkit/LongListRow.h"
 #include "toolkit/PlainTooltip.h"
+#include "toolkit/SymbolButton.h"
 
 // One entry of the web list: its badge (a bookmark for a favourite, else a
 // globe), title, address in monospace, time and visits, drawn by the row,
@@ -46,24 +44,23 @@ public:
   static std::string timeLine(const std::string& relativeTime, std::int64_t visitCount);
   static const char* badgeSymbol(bool favorite);
 
-  Gtk::Button& starButton() { return *star_; }
+  SymbolButton& starButton() { return *star_; }
   const PlainTooltip& starTooltip() const { return *starTooltip_; }
-  Gtk::Button& openButton() { return *open_; }
-  Gtk::Button& copyButton() { return *copy_; }
-  Gtk::Button& removeButton() { return *remove_; }
+  SymbolButton& openButton() { return *open_; }
+  SymbolButton& copyButton() { return *copy_; }
+  SymbolButton& removeButton() { return *remove_; }
 
 private:
-  Gtk::Button* addButton(const char* iconName, int size, const char* styleClass, const char* tooltip,
+  SymbolButton* addButton(const char* iconName, int size, const char* styleClass, const char* tooltip,
                          Action Actions::*action);
   void showFavorite(bool favorite);
 
   Actions actions_;
   SnifferSavedWebsite site_;
-  Gtk::Button* star_ = nullptr;
-  Gtk::Image* starSymbol_ = nullptr;
-  Gtk::Button* open_ = nullptr;
-  Gtk::Button* copy_ = nullptr;
-  Gtk::Button* remove_ = nullptr;
+  SymbolButton* star_ = nullptr;
+  SymbolButton* open_ = nullptr;
+  SymbolButton* copy_ = nullptr;
+  SymbolButton* remove_ = nullptr;
   std::vector<std::unique_ptr<PlainTooltip>> tooltips_;
   PlainTooltip* starTooltip_ = nullptr;
   std::optional<bool> shownFavorite_;

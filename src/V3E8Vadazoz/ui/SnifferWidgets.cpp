@@ -37,6 +37,16 @@ Gtk::Button* makeSymbolButton(const char* iconName, int size, std::initializer_l
   return button;
 }
 
+SymbolButton* makeRowSymbolButton(const char* iconName, int size, std::initializer_list<const char*> styleClasses) {
+  auto* button = Gtk::make_managed<SymbolButton>(iconName, size);
+  button->add_css_class("flat");
+  button->add_css_class("velmora-finder-icon-button");
+  button->set_valign(Gtk::Align::CENTER);
+  button->set_focus_on_click(false);
+  for (const char* name : styleClasses) button->add_css_class(name);
+  return button;
+}
+
 void swapStyleClass(Gtk::Widget& widget, const char* from, const char* to) {
   widget.remove_css_class(from);
   widget.add_css_class(to);

@@ -8,6 +8,8 @@
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 
+#include "toolkit/SymbolButton.h"
+
 // Small pieces the finder's toolbar and popovers are made of; each is a
 // managed widget. Main thread only.
 
@@ -22,6 +24,11 @@ Gtk::Image* makeSymbol(const char* iconName, int size, std::initializer_list<con
 
 // A frameless button showing only a symbol.
 Gtk::Button* makeSymbolButton(const char* iconName, int size, std::initializer_list<const char*> styleClasses = {});
+
+// A list row's frameless button showing only a symbol, as one widget; the
+// style classes set the symbol's colour.
+SymbolButton* makeRowSymbolButton(const char* iconName, int size,
+                                  std::initializer_list<const char*> styleClasses = {});
 
 // A popover's footer row, on the window's background.
 Gtk::Box* makeFooterRow(int spacing);

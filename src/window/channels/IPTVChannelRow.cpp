@@ -3,18 +3,21 @@
 #include "window/ShownText.h"
 #include "window/channels/ChannelListTexts.h"
 
+namespace {
+constexpr int saveSymbolSize = 10;
+}  // namespace
+
 IPTVChannelRow::IPTVChannelRow(LogoLoader& loader)
     : Glib::ObjectBase("VelmoraIPTVChannelRow"), LongListRow(loader, 1),
-      save_(appendControl(Gtk::make_managed<Gtk::Button>())), saveSymbol_(*Gtk::make_managed<Gtk::Image>()) {
+      save_(appendControl(Gtk::make_managed<SymbolButton>(saveIconName(false), saveSymbolSize))) {
   add_css_class("velmora-channel-row");
   add_css_class("velmora-iptv-row");
   signalActivate().connect([this] { play(); });
 
-  save_.set_child(saveSymbol_);
-  save_.set_has_frame(false);
+  save_.add_css_class("flat");
   save_.add_css_class("velmora-channel-save");
   save_.set_focus_on_click(false);
-  save_.signal_clicked().connect([this] { save(); });
+  save_.signalClicked().connect([this] { save(); });
   applySaved();
 }
 
@@ -70,6 +73,6 @@ void IPTVChannelRow::applySaved() {
     save_.add_css_class("saved");
   else
     save_.remove_css_class("saved");
-  saveSymbol_.set_from_icon_name(saveIconName(saved));
+  save_.setSymbol(saveIconName(saved));
   saveTooltip_.set(saved ? "Saved to Local M3U (Click to re-save)" : "Save to Local M3U");
 }

@@ -4,12 +4,10 @@
 #include <optional>
 #include <string>
 
-#include <gtkmm/button.h>
-#include <gtkmm/image.h>
-
 #include "playback/PlaylistEntry.h"
 #include "toolkit/LongListRow.h"
 #include "toolkit/PlainTooltip.h"
+#include "toolkit/SymbolButton.h"
 
 // One row of the IPTV channel list: a long-list row that plays its entry,
 // showing the logo, the name and the metadata line, with a round save button
@@ -39,7 +37,7 @@ public:
 
   const PlaylistEntry* entry() const { return binding_ ? &binding_->entry : nullptr; }
   bool isSaved() const { return binding_ && binding_->isSaved; }
-  Gtk::Button& saveButton() { return save_; }
+  SymbolButton& saveButton() { return save_; }
   const std::string& saveTooltip() const { return saveTooltip_.text(); }
 
   // The save action's texts for a saved and an unsaved entry.
@@ -53,7 +51,6 @@ private:
 
   // Absent while the row is put aside.
   std::optional<Binding> binding_;
-  Gtk::Button& save_;
-  Gtk::Image& saveSymbol_;
+  SymbolButton& save_;
   PlainTooltip saveTooltip_{save_, PlainTooltip::Naming::namesWidget};
 };

@@ -5,26 +5,29 @@
 
 namespace {
 
-void makeSymbolButton(Gtk::Button& button, const char* iconName, const char* styleClass, const char* tooltip) {
-  button.set_icon_name(iconName);
-  button.set_has_frame(false);
-  button.add_css_class(styleClass);
-  setTooltipAndName(button, tooltip);
-  button.set_focus_on_click(false);
+constexpr int symbolSize = 11;
+
+SymbolButton* makeSymbolButton(const char* iconName, const char* styleClass, const char* tooltip) {
+  auto* button = Gtk::make_managed<SymbolButton>(iconName, symbolSize);
+  button->add_css_class("flat");
+  button->add_css_class("image-button");
+  button->add_css_class(styleClass);
+  setTooltipAndName(*button, tooltip);
+  button->set_focus_on_click(false);
+  return button;
 }
 
 }  // namespace
 
 LocalM3UChannelRow::LocalM3UChannelRow(LogoLoader& loader)
     : Glib::ObjectBase("VelmoraLocalM3UChannelRow"), LongListRow(loader, 2),
-      edit_(appendControl(Gtk::make_managed<Gtk::Button>())), delete_(appendControl(Gtk::make_managed<Gtk::Button>())) {
+      edit_(appendControl(makeSymbolButton("document-edit-symbolic", "velmora-channel-edit", "Edit"))),
+      delete_(appendControl(makeSymbolButton("user-trash-symbolic", "velmora-channel-delete", "Delete"))) {
   add_css_class("velmora-channel-row");
   add_css_class("velmora-local-row");
   signalActivate().connect([this] { run(&Binding::onPlay); });
-  makeSymbolButton(edit_, "document-edit-symbolic", "velmora-channel-edit", "Edit");
-  makeSymbolButton(delete_, "user-trash-symbolic", "velmora-channel-delete", "Delete");
-  edit_.signal_clicked().connect([this] { run(&Binding::onEdit); });
-  delete_.signal_clicked().connect([this] { run(&Binding::onDelete); });
+  edit_.signalClicked().connect([this] { run(&Binding::onEdit); });
+  delete_.signalClicked().connect([this] { run(&Binding::onDelete); });
 }
 
 void LocalM3UChannelRow::bind(Binding binding) {

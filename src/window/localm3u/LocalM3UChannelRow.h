@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include <gtkmm/button.h>
 
 #include "playback/PlaylistEntry.h"
 #include "toolkit/LongListRow.h"
+#include "toolkit/SymbolButton.h"
 
 // One row of the saved-link list: a long-list row that plays its entry,
 // showing the logo, the name and the optional metadata line, with the edit
@@ -34,14 +34,14 @@ public:
   void setCurrent(bool isCurrent);
 
   const PlaylistEntry* entry() const { return binding_ ? &binding_->entry : nullptr; }
-  Gtk::Button& editButton() { return edit_; }
-  Gtk::Button& deleteButton() { return delete_; }
+  SymbolButton& editButton() { return edit_; }
+  SymbolButton& deleteButton() { return delete_; }
 
 private:
   // Runs one of the bound actions; it may rebind or unbind this row.
   void run(std::function<void()> Binding::*action);
 
   std::optional<Binding> binding_;
-  Gtk::Button& edit_;
-  Gtk::Button& delete_;
+  SymbolButton& edit_;
+  SymbolButton& delete_;
 };

@@ -7,7 +7,7 @@
 
 namespace {
 
-GtkEventController* controller(LongListRow& row, const char* name) {
+GtkEventController* controller(Gtk::Widget& row, const char* name) {
   const std::vector<GtkEventController*> found = controllersNamed(row, name);
   EXPECT_EQ(found.size(), 1u) << name;
   return found.empty() ? nullptr : found.front();
@@ -31,5 +31,20 @@ void secondaryClickRow(LongListRow& row, double x, double y) {
 
 bool pressKeyOnRow(LongListRow& row, guint keyval) {
   GtkEventController* keys = controller(row, "long-list-row-keys");
+  return keys && pressKey(keys, keyval, 0);
+}
+
+void clickSymbolButton(SymbolButton& button) {
+  EXPECT_TRUE(runMainLoopUntil([&] { return button.get_mapped() && button.get_width() > 0; }));
+  if (GtkEventController* click = controller(button, "symbol-button-click")) {
+    const double x = button.get_width() / 2.0;
+    const double y = button.get_height() / 2.0;
+    g_signal_emit_by_name(click, "pressed", 1, x, y);
+    g_signal_emit_by_name(click, "released", 1, x, y);
+  }
+}
+
+bool pressKeyOnSymbolButton(SymbolButton& button, guint keyval) {
+  GtkEventController* keys = controller(button, "symbol-button-keys");
   return keys && pressKey(keys, keyval, 0);
 }

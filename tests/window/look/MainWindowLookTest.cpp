@@ -34,6 +34,7 @@ using namespace std::chrono_literals;
 namespace {
 
 void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+void click(SymbolButton& button) { clickSymbolButton(button); }
 
 // A long-list row, which draws its lines itself, or null.
 LongListRow* asRow(GtkWidget* widget) {

@@ -183,6 +183,7 @@ TEST(SnifferDomainRowTest, ShowsTheDomainInMonospaceWithItsDeleteButtonAsTheOnly
   EXPECT_EQ(row.deleteButtonTooltip().text(), "Permanently delete <b>ads.example from Block List");
   EXPECT_EQ(row.get_first_child(), &row.deleteButton());
   EXPECT_EQ(row.deleteButton().get_next_sibling(), nullptr);
+  EXPECT_EQ(row.deleteButton().get_first_child(), nullptr) << "one widget";
   click(row.deleteButton());
   EXPECT_EQ(removed, Domains{"<b>ads.example"});
   window.unset_child();

@@ -289,10 +289,11 @@ TEST(SnifferWebListRowTest, ShowsTheEntryAsPlainTextWithVisitsFromTwoOn) {
   EXPECT_EQ(actions, Texts{"star https://site.example"});
   clickRow(row);
   EXPECT_EQ(actions, (Texts{"star https://site.example", "select"})) << "a click off the buttons opens";
-  // The four buttons are the row's only children.
+  // The four buttons are the row's only children, each one widget.
   int buttons = 0;
   for (Gtk::Widget* child = row.get_first_child(); child; child = child->get_next_sibling()) {
-    EXPECT_NE(dynamic_cast<Gtk::Button*>(child), nullptr);
+    EXPECT_EQ(gtk_accessible_get_accessible_role(GTK_ACCESSIBLE(child->gobj())), GTK_ACCESSIBLE_ROLE_BUTTON);
+    EXPECT_EQ(child->get_first_child(), nullptr);
     ++buttons;
   }
   EXPECT_EQ(buttons, 4);
