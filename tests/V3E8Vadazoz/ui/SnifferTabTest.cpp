@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,8 @@
 #include <gtkmm/window.h>
 
 #include "V3E8Vadazoz/ui/SnifferTab.h"
+#include "V3E8Vadazoz/ui/SnifferTabCoordinator.h"
+#include "platform/ScopedConnection.h"
 #include "support/MainLoop.h"
 #include "support/TestHttpServer.h"
 #include "support/gtk/GtkTestEnvironment.h"
@@ -172,6 +175,34 @@ TEST(SnifferTabTest, APagesPlaylistRequestsAreListedWithTheNamesThePageGivesAndO
   EXPECT_EQ(addresses.front(), untitled);
   EXPECT_EQ(addresses[1], first);
   EXPECT_EQ(addresses.size(), 5u);
+}
+
+// A page that asks for thousands of playlists at once has them all listed,
+// in the order asked, in a few changes of the list, none of them taking in
+// more than a turn's share.
+TEST(SnifferTabTest, APageAskingForThousandsOfPlaylistsHasThemListedInFewChanges) {
+  constexpr int count = 3000;
+  TestHttpServer server;
+  server.serve("/many.html", html("<!DOCTYPE html><title>Many</title><script>"
+                                  "for (var i = 0; i < " + std::to_string(count) + "; ++i)"
+                                  " new XMLHttpRequest().open('GET', '/many/' + i + '.m3u8');</script>"));
+  ShownTab shown;
+  SnifferNetworkMonitor& monitor = shown.tab().networkMonitor();
+  std::size_t changes = 0;
+  std::size_t largestStep = 0;
+  std::size_t listed = 0;
+  ScopedConnection watch = monitor.signalStreamsChanged().connect([&](const SnifferNetworkMonitor::StreamsChange&) {
+    ++changes;
+    largestStep = std::max(largestStep, monitor.streams().size() - listed);
+    listed = monitor.streams().size();
+  });
+  ASSERT_TRUE(shown.open(address(server, "/many.html")));
+  ASSERT_TRUE(runMainLoopUntil([&] { return monitor.streams().size() == count; }, 30s)) << monitor.streams().size();
+  for (int i = 0; i < count; ++i) {
+    ASSERT_EQ(monitor.streams()[count - 1 - i].url.absoluteString(), address(server, "/many/" + std::to_string(i) + ".m3u8"));
+  }
+  EXPECT_LT(changes, static_cast<std::size_t>(count / 10));
+  EXPECT_LE(largestStep, SnifferTabCoordinator::reportsPerTurn);
 }
 
 TEST(SnifferTabTest, APlaylistOpenedAsThePageIsListedFromItsResponse) {
