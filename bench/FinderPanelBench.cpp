@@ -7,9 +7,12 @@
 //     a round of each that is not counted). VELMORA_BENCH_TURNS=1 also prints
 //     each round's longest turns.
 //   first-tab: the main loop's turns from the globe's click to the first
-//     tab's page shown, against a bare window with one WebKit view, each in
-//     fresh processes (with settings and caches of their own), alternating:
-//     the median over the runs of each process's longest turn.
+//     tab's page shown (and 1.5 s on), against a bare window with one WebKit
+//     view, each in fresh processes (with settings and caches of their own),
+//     alternating: the median over the runs of each process's longest turn.
+//     Under a software GL stack GTK's renderer compiles its shaders as a
+//     kind of drawing first comes, which the panel's first frame pays for;
+//     GSK_RENDERER=cairo leaves that out.
 #include "FinderPanelBench.h"
 
 #include <algorithm>
@@ -330,13 +333,16 @@ int firstFinderTab() {
   FinderHost host;
   runMainLoopUntil([] { return false; }, std::chrono::milliseconds(300));
   TurnLog log;
+  MainLoopGapMeter meter;
   const auto start = Clock::now();
   host.show();
   if (!runMainLoopUntil([&] { return host.tabShown(); }, std::chrono::seconds(30))) return 1;
   const double shown = milliseconds(Clock::now() - start);
   runMainLoopUntil([] { return false; }, settleTime);
   log.stop();
-  std::printf("longest %.2f shown %.1f turns %s\n", log.longest(), shown, log.longestTurns(6).c_str());
+  meter.stop();
+  std::printf("longest %.2f shown %.1f cpu %.1f turns %s\n", log.longest(), shown, meter.longestCpuMilliseconds(),
+              log.longestTurns(6).c_str());
   return 0;
 }
 
@@ -350,6 +356,7 @@ int bareWebView() {
   Gtk::Window window;
   std::optional<WebViewHolder> view;
   TurnLog log;
+  MainLoopGapMeter meter;
   const auto start = Clock::now();
   // WebKit's module loads off the main loop, as the finder's does.
   FinderWebView::prepareEngine(Scheduler::main(), [&] {
@@ -362,7 +369,9 @@ int bareWebView() {
   const double shown = milliseconds(Clock::now() - start);
   runMainLoopUntil([] { return false; }, settleTime);
   log.stop();
-  std::printf("longest %.2f shown %.1f turns %s\n", log.longest(), shown, log.longestTurns(6).c_str());
+  meter.stop();
+  std::printf("longest %.2f shown %.1f cpu %.1f turns %s\n", log.longest(), shown, meter.longestCpuMilliseconds(),
+              log.longestTurns(6).c_str());
   window.unset_child();
   return 0;
 }
@@ -417,9 +426,10 @@ int runFirstTabBench(const char* program, int runs) {
   }
   const double finderMedian = median(finder);
   const double bareMedian = median(bare);
-  std::printf("first finder tab, %d fresh processes each, alternating: longest main-loop turn median %.1f ms; "
-              "bare window with one WebKit view %.1f ms; difference %.1f ms\n",
-              runs, finderMedian, bareMedian, finderMedian - bareMedian);
+  const char* renderer = g_getenv("GSK_RENDERER");
+  std::printf("first finder tab (GSK_RENDERER %s), %d fresh processes each, alternating: longest main-loop turn "
+              "median %.1f ms; bare window with one WebKit view %.1f ms; difference %.1f ms\n",
+              renderer ? renderer : "unset", runs, finderMedian, bareMedian, finderMedian - bareMedian);
   return 0;
 }
 
