@@ -25,6 +25,15 @@
 
 #include <glib.h>
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/headerbar.h>
+#include <gtkmm/label.h>
+#include <gtkmm/listbox.h>
+#include <gtkmm/progressbar.h>
+#include <gtkmm/scale.h>
+#include <gtkmm/switch.h>
+#include <gtkmm/togglebutton.h>
 #include <gtkmm/window.h>
 
 #include "MainLoopGapMeter.h"
@@ -37,6 +46,7 @@
 #include "support/TemporaryDirectory.h"
 #include "support/TestHttpServer.h"
 #include "support/gtk/GtkTestEnvironment.h"
+#include "toolkit/ApplicationStyle.h"
 #include "toolkit/FinderWebView.h"
 #include "toolkit/WebViewHolder.h"
 
@@ -97,6 +107,47 @@ private:
   guint ticker_;
 };
 
+// Fills `window` with the kinds of widgets the main window shows, in the
+// application's style, so that what GTK makes on first use (a renderer's
+// shader programs under a software GL stack, above all) is made before the
+// clock starts, as it is by the time a user clicks the globe.
+void standInForTheMainWindow(Gtk::Window& window) {
+  ApplicationStyle::install();
+  auto* header = Gtk::make_managed<Gtk::HeaderBar>();
+  auto* globe = Gtk::make_managed<Gtk::Button>();
+  globe->set_icon_name("web-browser-symbolic");
+  header->pack_end(*globe);
+  window.set_titlebar(*header);
+  auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
+  auto* entry = Gtk::make_managed<Gtk::Entry>();
+  entry->set_placeholder_text("Address");
+  content->append(*entry);
+  auto* list = Gtk::make_managed<Gtk::ListBox>();
+  for (const char* name : {"One", "Two", "Three"}) list->append(*Gtk::make_managed<Gtk::Label>(name));
+  list->set_vexpand(true);
+  content->append(*list);
+  auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+  auto* play = Gtk::make_managed<Gtk::Button>("Play");
+  play->add_css_class("suggested-action");
+  bar->append(*play);
+  auto* seek = Gtk::make_managed<Gtk::Scale>(Gtk::Orientation::HORIZONTAL);
+  seek->set_range(0, 100);
+  seek->set_value(30);
+  seek->set_hexpand(true);
+  bar->append(*seek);
+  bar->append(*Gtk::make_managed<Gtk::Switch>());
+  auto* progress = Gtk::make_managed<Gtk::ProgressBar>();
+  progress->set_fraction(0.4);
+  bar->append(*progress);
+  bar->append(*Gtk::make_managed<Gtk::ToggleButton>("Record"));
+  content->append(*bar);
+  window.set_child(*content);
+  window.set_default_size(900, 600);
+  window.present();
+  runMainLoopUntil([&] { return window.get_mapped(); });
+  runMainLoopUntil([] { return false; }, std::chrono::milliseconds(300));
+}
+
 // The main window's side of the finder: what it hands the panel's controller.
 class FinderHost {
 public:
@@ -106,9 +157,7 @@ public:
         controller_(mainWindow_, {downloads_, store_, chooser_, writes_, scheduler, defaults_},
                     SnifferView::panelContent()) {
     defaults_.setString(M3U8DownloadManager::saveFolderKey, directory_.path().string());
-    mainWindow_.set_default_size(900, 600);
-    mainWindow_.present();
-    runMainLoopUntil([&] { return mainWindow_.get_mapped(); });
+    standInForTheMainWindow(mainWindow_);
   }
   ~FinderHost() { writes_.drain(); }
 
@@ -331,7 +380,6 @@ constexpr auto settleTime = std::chrono::milliseconds(1500);
 
 int firstFinderTab() {
   FinderHost host;
-  runMainLoopUntil([] { return false; }, std::chrono::milliseconds(300));
   TurnLog log;
   MainLoopGapMeter meter;
   const auto start = Clock::now();
@@ -349,10 +397,7 @@ int firstFinderTab() {
 int bareWebView() {
   auto application = gtkTestApplication();
   Gtk::Window mainWindow;
-  mainWindow.set_default_size(900, 600);
-  mainWindow.present();
-  runMainLoopUntil([&] { return mainWindow.get_mapped(); });
-  runMainLoopUntil([] { return false; }, std::chrono::milliseconds(300));
+  standInForTheMainWindow(mainWindow);
   Gtk::Window window;
   std::optional<WebViewHolder> view;
   TurnLog log;
