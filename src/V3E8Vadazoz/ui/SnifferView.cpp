@@ -166,7 +166,10 @@ void SnifferView::engineReady() {
   if (!controls_) {
     toolbarManager_ = std::make_unique<SnifferManager>(SnifferManager::Services{services_.scheduler, services_.websites});
     makeControls(*toolbarManager_);
-    controls_->set_sensitive(false);
+    // Shown as it will be, but out of reach: drawn insensitive it would
+    // cost a kind of drawing of its own, for one frame.
+    controls_->set_can_target(false);
+    controls_->set_can_focus(false);
   }
   services_.scheduler.post([this, token = lifetime_.token()] {
     if (token) makeFirstTab();
@@ -227,7 +230,8 @@ void SnifferView::addTab(const std::optional<Url>& url) {
   SnifferManager& manager = tab->manager();
   tabs_.push_back({id, std::move(tab), button});
   if (!controls_) makeControls(manager);
-  controls_->set_sensitive(true);
+  controls_->set_can_target(true);
+  controls_->set_can_focus(true);
   selectedID_ = id;
   showSelection();
   if (url) {

@@ -33,8 +33,8 @@
 // is selected; a new tab leaves the others playing; the panel's hide
 // ("Velmora.SnifferWindowDidClose") pauses them all. There is always one
 // tab once WebKit's module is loaded, which happens off the main loop once
-// the view has been drawn: the toolbar (insensitive until then) comes a turn
-// after the module, the first tab a turn after the toolbar.
+// the view has been drawn: the toolbar (out of the pointer's and the focus's
+// reach until then) comes a turn after the module, the first tab a turn after the toolbar.
 //
 // Main thread only. The services must outlive the view.
 class SnifferView final : public Gtk::Box {
@@ -73,7 +73,7 @@ public:
   SnifferTabButton& tabButton(std::size_t index) { return *tabs_.at(index).button; }
   std::size_t selectedIndex() const;
   SnifferTab& selectedTab() { return tab(selectedIndex()); }
-  // The toolbar, once WebKit's module is loaded; insensitive until the
+  // The toolbar, once WebKit's module is loaded; out of reach until the
   // first tab is made.
   SnifferBrowserControls* controls() { return controls_.get(); }
   Gtk::Button& newTabButton() { return newTab_; }

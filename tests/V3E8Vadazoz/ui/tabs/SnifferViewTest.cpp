@@ -125,7 +125,7 @@ TEST(SnifferTabCaptionTest, TheTitleElseTheHostElseTheTypedTextElseNewTab) {
 }
 
 // WebKit's module loads only once the view is drawn; then the toolbar comes,
-// insensitive, and the first tab with its web view on a later turn.
+// out of reach, and the first tab with its web view on a later turn.
 TEST(SnifferViewTest, TheFirstTabComesAfterThePanelIsDrawnAndAfterItsToolbar) {
   ViewServices given;
   auto view = std::make_unique<SnifferView>(given.services(), SnifferWindowPort::OpenStream{});
@@ -147,9 +147,9 @@ TEST(SnifferViewTest, TheFirstTabComesAfterThePanelIsDrawnAndAfterItsToolbar) {
     return view->controls() != nullptr;
   }, 30s));
   EXPECT_FALSE(view->isReady());
-  EXPECT_FALSE(view->controls()->get_sensitive());
+  EXPECT_FALSE(view->controls()->get_can_target() || view->controls()->get_can_focus());
   ASSERT_TRUE(runMainLoopUntil([&] { return view->isReady(); }));
-  EXPECT_TRUE(view->controls()->get_sensitive());
+  EXPECT_TRUE(view->controls()->get_can_target() && view->controls()->get_can_focus());
   EXPECT_EQ(view->tabCount(), 1u);
   window.unset_child();
   view.reset();
