@@ -154,18 +154,26 @@ TEST(SnifferTabTest, APagesPlaylistRequestsAreListedWithTheNamesThePageGivesAndO
   ASSERT_TRUE(runMainLoopUntil([&] { return shown.lists(first); }));
   EXPECT_EQ(shown.stream(first)->displayName, "Episode One");
   const std::size_t listed = shown.tab().networkMonitor().streams().size();
-  shown.evaluate("fetch('/main/second.m3u8'); 0");
-  ASSERT_TRUE(runMainLoopUntil([&] { return server.requestCount("/main/second.m3u8") == 1; }));
 
   // A blank title gives the page's; only web addresses of sane length count.
+  // These are posted once the page's script has seen both fetches end (it
+  // reports a finished request again), so they come after those reports.
   const std::string port = std::to_string(server.port());
   const std::string untitled = "http://127.0.0.1:" + port + "/posted/untitled.m3u8";
-  shown.evaluate("var post = window.webkit.messageHandlers.v3e8VadazozResource;"
-                 "post.postMessage('file:///tmp/local.m3u8');"
-                 "post.postMessage({url: 'data:video/mp4,clip.m3u8', title: 'Data'});"
-                 "post.postMessage({url: 'edl://clip.m3u8'});"
-                 "post.postMessage('http://127.0.0.1/" + std::string(8 * 1024, 'a') + ".m3u8');"
-                 "post.postMessage({url: '" + untitled + "', title: '  '}); 0");
+  shown.evaluate("var ended = {};"
+                 "new PerformanceObserver(function (list, observer) {"
+                 "  list.getEntries().forEach(function (entry) { ended[new URL(entry.name).pathname] = true; });"
+                 "  if (!ended['/main/first.m3u8'] || !ended['/main/second.m3u8']) return;"
+                 "  observer.disconnect();"
+                 "  var post = window.webkit.messageHandlers.v3e8VadazozResource;"
+                 "  post.postMessage('file:///tmp/local.m3u8');"
+                 "  post.postMessage({url: 'data:video/mp4,clip.m3u8', title: 'Data'});"
+                 "  post.postMessage({url: 'edl://clip.m3u8'});"
+                 "  post.postMessage('http://127.0.0.1/" + std::string(8 * 1024, 'a') + ".m3u8');"
+                 "  post.postMessage({url: '" + untitled + "', title: '  '});"
+                 "}).observe({type: 'resource', buffered: true});"
+                 "fetch('/main/second.m3u8'); 0");
+  ASSERT_TRUE(runMainLoopUntil([&] { return server.requestCount("/main/second.m3u8") == 1; }));
   ASSERT_TRUE(runMainLoopUntil([&] { return shown.lists(untitled); }));
   EXPECT_EQ(shown.stream(untitled)->displayName, "Main page");
 
