@@ -9,10 +9,11 @@
 //   first-tab: the main loop's turns from the globe's click to the first
 //     tab's page shown (and 1.5 s on), against a bare window with one WebKit
 //     view, each in fresh processes (with settings and caches of their own),
-//     alternating: the median over the runs of each process's longest turn.
-//     Under a software GL stack GTK's renderer compiles its shaders as a
-//     kind of drawing first comes, which the panel's first frame pays for;
-//     GSK_RENDERER=cairo leaves that out.
+//     alternating: the median over the runs of each process's longest turn,
+//     after a first start of each that fills the GL stack's shader cache.
+//     Without that cache, GTK's renderer under a software GL stack compiles
+//     its shaders as each kind of drawing first comes, which the panel's
+//     first frame pays for; GSK_RENDERER=cairo leaves GL out.
 #include "FinderPanelBench.h"
 
 #include <algorithm>
@@ -427,10 +428,12 @@ struct ChildRun {
   std::string line;
 };
 
-// Runs this program in `mode` with settings, caches and data of its own.
-ChildRun runChild(const char* program, const char* mode) {
+// Runs this program in `mode` with settings, caches and data of its own,
+// and the GL stack's shader cache in `shaders`.
+ChildRun runChild(const char* program, const char* mode, const std::filesystem::path& shaders) {
   TemporaryDirectory home;
   gchar** environment = g_get_environ();
+  environment = g_environ_setenv(environment, "MESA_SHADER_CACHE_DIR", shaders.c_str(), FALSE);
   for (const char* variable : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
     const auto folder = home / variable;
     std::filesystem::create_directories(folder);
@@ -456,11 +459,18 @@ ChildRun runChild(const char* program, const char* mode) {
 
 int runFirstTabBench(const char* program, int runs) {
   std::vector<double> finder, bare;
-  std::vector<ChildRun> finderRuns;
+  // A software GL stack keeps the shaders it compiled on disk: the first
+  // start after installing pays for them, the later ones do not. One run of
+  // each, not counted, stands for that first start.
+  TemporaryDirectory shaders;
+  for (const char* mode : {"first-tab-finder", "first-tab-bare"}) {
+    const ChildRun first = runChild(program, mode, shaders.path());
+    std::printf("  first start, %s: %s\n", mode, first.line.c_str());
+  }
   for (int run = 0; run < runs; ++run) {
     for (int step = 0; step < 2; ++step) {
       const bool finderNow = (run + step) % 2 == 0;
-      ChildRun child = runChild(program, finderNow ? "first-tab-finder" : "first-tab-bare");
+      ChildRun child = runChild(program, finderNow ? "first-tab-finder" : "first-tab-bare", shaders.path());
       if (child.longest < 0) {
         std::fprintf(stderr, "%s run failed\n", finderNow ? "finder" : "bare");
         return 1;
