@@ -11,8 +11,8 @@
 //     view, each in fresh processes (with settings and caches of their own),
 //     alternating: the median over the runs of each process's longest turn,
 //     after a first start of each that fills the GL stack's shader cache.
-//     Without that cache, GTK's renderer under a software GL stack compiles
-//     its shaders as each kind of drawing first comes, which the panel's
+//     Under a software GL stack (llvmpipe), each process still compiles the
+//     code of every kind of drawing as it first comes, which the panel's
 //     first frame pays for; GSK_RENDERER=cairo leaves GL out.
 #include "FinderPanelBench.h"
 
@@ -459,9 +459,9 @@ ChildRun runChild(const char* program, const char* mode, const std::filesystem::
 
 int runFirstTabBench(const char* program, int runs) {
   std::vector<double> finder, bare;
-  // A software GL stack keeps the shaders it compiled on disk: the first
-  // start after installing pays for them, the later ones do not. One run of
-  // each, not counted, stands for that first start.
+  // The GL stack keeps the shaders it compiled on disk, which only the first
+  // start after installing compiles. One run of each, not counted, stands
+  // for that first start.
   TemporaryDirectory shaders;
   for (const char* mode : {"first-tab-finder", "first-tab-bare"}) {
     const ChildRun first = runChild(program, mode, shaders.path());
