@@ -8,6 +8,9 @@
 // distinct playlist addresses: how many messages the finder view's delegate
 // heard, how long that took, and the longest main-loop gap meanwhile.
 //   finder-page [timed loads per view, 30 unless given]
+// The finder panel as the main window makes it (see FinderPanelBench.cpp):
+//   finder-page reports [rounds, 3 unless given]
+//   finder-page first-tab [fresh processes of each kind, 5 unless given]
 
 #include <algorithm>
 #include <chrono>
@@ -19,6 +22,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/window.h>
 
+#include "FinderPanelBench.h"
 #include "MainLoopGapMeter.h"
 #include "support/MainLoop.h"
 #include "support/TestHttpServer.h"
@@ -30,19 +34,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct QuietDelegate : FinderWebViewDelegate {
-  void resourceMessage(const FinderResourceMessage&) override { ++messages; }
-  FinderPolicyAnswer navigationPolicy(const FinderNavigationAction&) override { return FinderPolicyAnswer::use; }
-  FinderPolicyAnswer responsePolicy(const FinderNavigationResponse&) override { return FinderPolicyAnswer::use; }
-  FinderPolicyAnswer popupRequested(const std::string&) override { return FinderPolicyAnswer::ignore; }
-  void loadStarted() override {}
-  void loadFinished() override { ++finished; }
-  void loadFailed(const FinderLoadFailure&) override { ++finished; }
-  void titleChanged() override {}
-  int finished = 0;
-  int messages = 0;
-};
 
 // A 1×1 PNG.
 const std::string pixel(
@@ -107,6 +98,11 @@ double percentile(std::vector<double> values, double fraction) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  const int given = argc > 2 ? std::max(1, std::atoi(argv[2])) : 0;
+  if (mode == "reports") return runFinderReportsBench(given ? given : 3);
+  if (mode == "first-tab") return runFirstTabBench(argv[0], given ? given : 5);
+  if (mode.starts_with("first-tab-")) return runFirstTabChild(mode);
   const int timed = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
   const int warmUp = 3;
   auto application = gtkTestApplication();
@@ -116,7 +112,7 @@ int main(int argc, char** argv) {
   window.set_default_size(1000, 700);
   Gtk::Box box(Gtk::Orientation::HORIZONTAL);
   window.set_child(box);
-  QuietDelegate delegate;
+  QuietFinderDelegate delegate;
   FinderWebView finder(delegate, true);
   WebViewHolder bare(WebViewHolder::Settings{});
   box.append(finder);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,7 +40,8 @@ public:
       arguments = {"microsocks", "-i", "127.0.0.1", "-p", std::to_string(port_)};
       if (user) arguments.insert(arguments.end(), {"-u", user->first, "-P", user->second});
     } else {
-      std::string config = "Port " + std::to_string(port_) + "\nListen 127.0.0.1\nTimeout 30\nLogLevel Critical\n";
+      std::string config = "Port " + std::to_string(port_) + "\nListen 127.0.0.1\nTimeout 30\nLogLevel Info\nLogFile \"" +
+                           (folder_ / "tinyproxy.log").string() + "\"\n";
       if (user) config += "BasicAuth " + user->first + " " + user->second + "\n";
       writeFile(folder_ / "tinyproxy.conf", config);
       arguments = {"tinyproxy", "-d", "-c", (folder_ / "tinyproxy.conf").string()};
@@ -51,6 +53,11 @@ public:
 
   int port() const { return port_; }
   void stop() { process_.reset(); }
+  // What an HTTP proxy wrote to its log so far: one line per request it took.
+  std::string log() const {
+    const auto file = folder_ / "tinyproxy.log";
+    return std::filesystem::exists(file) ? readFile(file) : std::string();
+  }
 
 private:
   TemporaryDirectory folder_;

@@ -37,28 +37,55 @@ void SnifferNetworkMonitor::observe(const Url& url, const Report& report) {
     std::optional<DetectedStream::StreamType> type;
     if (result.streamType != DetectedStream::StreamType::unknown) type = result.streamType;
     const std::size_t previous = streams_.refresh(match, now, type, std::move(name));
-    publish({.kind = StreamsChange::Kind::movedToTop, .previousPosition = previous});
+    publish({.kind = StreamsChange::Kind::movedToTop, .previousPosition = previous}, streams_.stream(match).id);
     return;
   }
-  streams_.insertFirst(DetectedStream{.id = Uuid::random(),
+  const Uuid id = Uuid::random();
+  streams_.insertFirst(DetectedStream{.id = id,
                                       .url = url,
                                       .type = result.streamType,
                                       .detectedAt = now,
                                       .displayName = std::move(name)},
                        std::move(key));
-  publish({.kind = StreamsChange::Kind::inserted});
+  publish({.kind = StreamsChange::Kind::inserted}, id);
 }
 
 void SnifferNetworkMonitor::observe(const Url& url) { observe(url, Report{}); }
 
 void SnifferNetworkMonitor::removeAllStreams() {
   if (streams_.empty()) return;
+  publishPending();
   const std::size_t removed = streams_.size();
   streams_.clear();
-  publish({.kind = StreamsChange::Kind::cleared, .removedCount = removed});
+  markChanged();
+  streamsChanged_.emit({.kind = StreamsChange::Kind::cleared, .removedCount = removed});
 }
 
-void SnifferNetworkMonitor::publish(const StreamsChange& change) {
+SnifferNetworkMonitor::ChangeBatch::ChangeBatch(SnifferNetworkMonitor& monitor) : monitor_(monitor) {
+  ++monitor_.openBatches_;
+}
+
+SnifferNetworkMonitor::ChangeBatch::~ChangeBatch() {
+  if (--monitor_.openBatches_ == 0) monitor_.publishPending();
+}
+
+void SnifferNetworkMonitor::publish(const StreamsChange& change, const Uuid& entry) {
+  if (openBatches_ == 0) {
+    markChanged();
+    streamsChanged_.emit(change);
+    return;
+  }
+  ++pending_.changes;
+  pending_.last = change;
+  pending_.touched.insert(entry);
+}
+
+void SnifferNetworkMonitor::publishPending() {
+  if (pending_.changes == 0) return;
+  Pending done = std::move(pending_);
+  pending_ = Pending{};
+  StreamsChange change = done.last;
+  if (done.changes > 1) change = {.kind = StreamsChange::Kind::severalToTop, .topCount = done.touched.size()};
   markChanged();
   streamsChanged_.emit(change);
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include <sigc++/sigc++.h>
 
@@ -14,6 +15,7 @@
 #include "platform/Published.h"
 #include "platform/Scheduler.h"
 #include "platform/Url.h"
+#include "platform/Uuid.h"
 
 // One finder tab's detected HLS streams: every address the tab's page
 // requests or reports comes through observe(), and those that are playlists
@@ -21,9 +23,10 @@
 // top. The list has no cap; it lives as long as the tab.
 //
 // The list is published as changes with their positions, one per call that
-// changes it, so a view updates the rows that moved without reading or
-// copying the rest; a view that keeps its scroll position while the first
-// entry stays first can tell that from the change alone.
+// changes it (or one for a whole batch of calls, see ChangeBatch), so a view
+// updates the rows that moved without reading or copying the rest; a view
+// that keeps its scroll position while the first entry stays first can tell
+// that from the change alone.
 //
 // Main thread only.
 class SnifferNetworkMonitor final : public ObservableObject {
@@ -57,10 +60,15 @@ public:
       movedToTop,
       // `removedCount` entries went, and the list is empty.
       cleared,
+      // A batch changed several entries: the first `topCount` are new or
+      // were moved up from further down, and the others stand behind them
+      // in the order they had.
+      severalToTop,
     };
     Kind kind = Kind::inserted;
     std::size_t previousPosition = 0;
     std::size_t removedCount = 0;
+    std::size_t topCount = 0;
     bool operator==(const StreamsChange&) const = default;
   };
 
@@ -71,7 +79,8 @@ public:
   Published<bool> isSniffing;
 
   const DetectedStreamList& streams() const { return streams_; }
-  // Fires once for every call that changes the list, after the change.
+  // Fires once for every call that changes the list (or batch of them),
+  // after the change.
   sigc::signal<void(const StreamsChange&)>& signalStreamsChanged() { return streamsChanged_; }
 
   // Lists `url` when it is an http or https playlist address: an entry with
@@ -84,6 +93,22 @@ public:
   // The "Clear" of the list, and the closing of its tab.
   void removeAllStreams();
 
+  // While one is open, observe() publishes nothing; when it goes, the calls
+  // it held back publish one change together: the one a single call would
+  // have, when only one changed the list. A page that reports thousands of
+  // addresses at once then costs its views one update, not thousands. A
+  // clear within a batch publishes what came before it first.
+  class ChangeBatch {
+  public:
+    explicit ChangeBatch(SnifferNetworkMonitor& monitor);
+    ~ChangeBatch();
+    ChangeBatch(const ChangeBatch&) = delete;
+    ChangeBatch& operator=(const ChangeBatch&) = delete;
+
+  private:
+    SnifferNetworkMonitor& monitor_;
+  };
+
   // An address's identity within the list: the address without its
   // fragment, with the scheme and the host in lower case.
   static std::string normalizedKey(const Url& url);
@@ -93,9 +118,20 @@ public:
   static std::optional<std::string> cleanedName(std::optional<std::string_view> name);
 
 private:
-  void publish(const StreamsChange& change);
+  // What the open batch did so far.
+  struct Pending {
+    std::size_t changes = 0;
+    StreamsChange last;
+    // The entries it listed or moved up, which now stand first.
+    std::unordered_set<Uuid> touched;
+  };
+
+  void publish(const StreamsChange& change, const Uuid& entry);
+  void publishPending();
 
   Clock clock_;
+  int openBatches_ = 0;
+  Pending pending_;
   DetectedStreamList streams_;
   sigc::signal<void(const StreamsChange&)> streamsChanged_;
 };

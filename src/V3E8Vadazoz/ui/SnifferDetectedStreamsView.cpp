@@ -60,6 +60,7 @@ SnifferDetectedStreamsView::SnifferDetectedStreamsView(SnifferNetworkMonitor& mo
 
 SnifferDetectedStreamsView::~SnifferDetectedStreamsView() {
   lifetime_.end();
+  if (growth_ != 0) remove_tick_callback(growth_);
   alert_.dismiss();
 }
 
@@ -214,7 +215,26 @@ void SnifferDetectedStreamsView::streamsChanged() {
 void SnifferDetectedStreamsView::showRows() {
   const std::size_t count = monitor_->streams().size();
   count_->set_text(std::to_string(count));
-  rows_->showCount(static_cast<unsigned>(count));
+  // GTK's list view makes and lays out the rows of its first couple of
+  // hundred entries as they come: a short list that many streams join at
+  // once grows by a few rows a frame, the newest first.
+  const auto target = static_cast<unsigned>(count);
+  const unsigned shown = rows_->count();
+  if (target <= shown || shown >= rowsMadeAtOnce || target <= shown + rowsPerFrame) {
+    rows_->showCount(target);
+  } else if (growth_ != 0) {
+    rows_->showCount(shown);
+  } else {
+    rows_->showCount(shown + rowsPerFrame);
+    growth_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+      const auto wanted = static_cast<unsigned>(monitor_->streams().size());
+      const unsigned now = rows_->count();
+      const bool done = wanted <= now + rowsPerFrame || now + rowsPerFrame >= rowsMadeAtOnce;
+      rows_->showCount(done ? wanted : now + rowsPerFrame);
+      if (done) growth_ = 0;
+      return !done;
+    });
+  }
   const char* page = count == 0 ? "empty" : "list";
   if (content_->get_visible_child_name() != page) content_->set_visible_child(page);
 }

@@ -39,7 +39,8 @@
 // alert. It keeps nothing of its own but whether it is expanded: what it
 // shows comes from the tab's monitor, the saved links and the downloads,
 // and every action goes to them, to the stream handler or to the default
-// notifications. A new report rebinds the rows on hand and makes none, and
+// notifications. A new report rebinds the rows on hand and makes none (a
+// short list that many streams join at once grows over a few frames), and
 // the list scrolls to its top, a turn later, only when another entry
 // stands first. Names and addresses are plain text. Main thread only; the
 // monitor and the services must outlive the view.
@@ -65,6 +66,10 @@ public:
   static constexpr const char* emptyDetail = "Play a video in the browser above to detect playlist requests.";
   static constexpr const char* errorTitle = "Download Error";
   static constexpr const char* unknownError = "Unknown download error.";
+  // While the list shows fewer than rowsMadeAtOnce entries, it grows by at
+  // most rowsPerFrame of them a frame, however many streams came.
+  static constexpr unsigned rowsMadeAtOnce = 200;
+  static constexpr unsigned rowsPerFrame = 8;
 
   SnifferDetectedStreamsView(SnifferNetworkMonitor& monitor, Services services, OpenStream onOpenStream);
   ~SnifferDetectedStreamsView() override;
@@ -112,6 +117,8 @@ private:
   OpenStream onOpenStream_;
   bool expanded_ = true;
   bool settingSwitch_ = false;
+  // The tick callback that grows the list, while it does.
+  guint growth_ = 0;
   std::optional<Uuid> firstId_;
   // The saved links' addresses, so a row asks in constant time however
   // many there are.

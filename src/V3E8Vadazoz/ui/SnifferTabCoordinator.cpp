@@ -46,10 +46,51 @@ void SnifferTabCoordinator::observe(const Report& report) {
   manager_.networkMonitor().observe(report.url, details);
 }
 
-void SnifferTabCoordinator::queue(Report report) {
-  scheduler_.post([this, token = lifetime_.token(), report = std::move(report)] {
-    if (isLive(token)) observe(report);
+void SnifferTabCoordinator::queue(Job job) {
+  jobs_.push_back(std::move(job));
+  postJobs();
+}
+
+void SnifferTabCoordinator::postJobs() {
+  if (jobsPosted_) return;
+  jobsPosted_ = true;
+  scheduler_.post([this, token = lifetime_.token()] {
+    if (!token) return;
+    jobsPosted_ = false;
+    if (!isLive(token)) {
+      jobs_.clear();
+      return;
+    }
+    runJobs();
   });
+}
+
+void SnifferTabCoordinator::runJobs() {
+  std::size_t reports = 0;
+  {
+    std::optional<SnifferNetworkMonitor::ChangeBatch> batch;
+    while (!jobs_.empty() && reports < reportsPerTurn) {
+      // What the handlers of a change or an update did may have taken the
+      // view down.
+      if (!view_ || view_->isTakenDown()) {
+        jobs_.clear();
+        return;
+      }
+      Job job = std::move(jobs_.front());
+      jobs_.pop_front();
+      if (const auto* report = std::get_if<Report>(&job)) {
+        if (!batch) batch.emplace(manager_.networkMonitor());
+        observe(*report);
+        ++reports;
+        continue;
+      }
+      // The streams reported before a load event are shown before it.
+      batch.reset();
+      applyPendingFinish();
+      if (const auto* event = std::get_if<LoadEvent>(&job)) apply(*event);
+    }
+  }
+  if (!jobs_.empty()) postJobs();
 }
 
 std::optional<Url> SnifferTabCoordinator::viewUrl() const {
@@ -64,11 +105,11 @@ void SnifferTabCoordinator::resourceMessage(const FinderResourceMessage& message
   if (!url) return;
   std::optional<std::string> name;
   if (message.title && !Text::trimmedWhitespaceAndNewlines(*message.title).empty()) name = message.title;
-  queue({std::move(*url), std::nullopt, std::move(name), message.selected});
+  queue(Report{std::move(*url), std::nullopt, std::move(name), message.selected});
 }
 
 FinderPolicyAnswer SnifferTabCoordinator::navigationPolicy(const FinderNavigationAction& action) {
-  if (auto url = reportable(action.url)) queue({std::move(*url), std::nullopt, std::nullopt, false});
+  if (auto url = reportable(action.url)) queue(Report{std::move(*url), std::nullopt, std::nullopt, false});
   const auto request = Url::parse(action.url);
   if (!request) return action.isNewWindow ? FinderPolicyAnswer::ignore : FinderPolicyAnswer::use;
   const auto current = viewUrl();
@@ -82,7 +123,7 @@ FinderPolicyAnswer SnifferTabCoordinator::responsePolicy(const FinderNavigationR
   if (auto url = reportable(response.url)) {
     std::optional<std::string> contentType;
     if (!response.mimeType.empty()) contentType = response.mimeType;
-    queue({std::move(*url), std::move(contentType), std::nullopt, false});
+    queue(Report{std::move(*url), std::move(contentType), std::nullopt, false});
   }
   return FinderPolicyAnswer::use;
 }
@@ -114,15 +155,7 @@ void SnifferTabCoordinator::applyPendingFinish() {
   apply({false, true, true, std::nullopt});
 }
 
-void SnifferTabCoordinator::queueLoadEvent(LoadEvent event) {
-  scheduler_.post([this, token = lifetime_.token(), event = std::move(event)] {
-    if (!isLive(token)) return;
-    applyPendingFinish();
-    apply(event);
-  });
-}
-
-void SnifferTabCoordinator::loadStarted() { queueLoadEvent({true, false, true, std::nullopt}); }
+void SnifferTabCoordinator::loadStarted() { queue(LoadEvent{true, false, true, std::nullopt}); }
 
 // WebKit often tells of the finish before it has the page's title, which the
 // visit and the names of the page's streams need: the finish waits for the
@@ -138,12 +171,10 @@ void SnifferTabCoordinator::loadFinished() {
 
 void SnifferTabCoordinator::titleChanged() {
   if (!finishPending_ || view_->title().empty()) return;
-  scheduler_.post([this, token = lifetime_.token()] {
-    if (isLive(token)) applyPendingFinish();
-  });
+  queue(TitleKnown{});
 }
 
 // A cancelled load comes without a message: it is still a visit, but no error.
 void SnifferTabCoordinator::loadFailed(const FinderLoadFailure& failure) {
-  queueLoadEvent({false, false, false, failure.message});
+  queue(LoadEvent{false, false, false, failure.message});
 }

@@ -137,10 +137,53 @@ SnifferView::SnifferView(Services services, SnifferWindowPort::OpenStream onOpen
 
   panelHidden_ = services_.notifications.addObserver(NotificationName::snifferWindowDidClose,
                                                      [this](const Notification&) { pauseAllMedia(); });
-  // WebKit's module maps a few hundred libraries: not on the main loop.
-  FinderWebView::prepareEngine(services_.scheduler, [this, token = lifetime_.token()] {
+  connections_.emplace_back(signal_map().connect([this] { loadEngineAfterFirstFrame(); }));
+}
+
+// WebKit's module maps a few hundred libraries, never on the main loop, and
+// only once the panel is drawn: while a worker maps them, the main thread
+// waits on the dynamic loader whenever it binds a function it has not
+// called before, as building and drawing the panel for the first time does.
+void SnifferView::loadEngineAfterFirstFrame() {
+  if (engineRequested_) return;
+  engineRequested_ = true;
+  add_tick_callback([this, token = lifetime_.token()](const Glib::RefPtr<Gdk::FrameClock>&) {
+    // Ticks come before the frame is laid out and drawn; a job posted now
+    // runs after.
+    services_.scheduler.post([this, token] {
+      if (!token) return;
+      FinderWebView::prepareEngine(services_.scheduler, [this, token] {
+        if (token) engineReady();
+      });
+    });
+    return false;
+  });
+}
+
+// The toolbar, with the blocker and the proxy it shows, on one turn; the
+// first tab and its web view on the next.
+void SnifferView::engineReady() {
+  if (!controls_) {
+    toolbarManager_ = std::make_unique<SnifferManager>(SnifferManager::Services{services_.scheduler, services_.websites});
+    makeControls(*toolbarManager_);
+    // Shown as it will be, but out of reach: drawn insensitive it would
+    // cost a kind of drawing of its own, for one frame.
+    controls_->set_can_target(false);
+    controls_->set_can_focus(false);
+  }
+  services_.scheduler.post([this, token = lifetime_.token()] {
     if (token) makeFirstTab();
   });
+}
+
+void SnifferView::makeControls(SnifferManager& manager) {
+  controls_ = std::make_unique<SnifferBrowserControls>(
+      manager,
+      SnifferBrowserControls::Services{services_.websites, SnifferWebServices::shared().adBlocker(),
+                                       SnifferWebServices::shared().proxy(), services_.openPanel, services_.savePanel,
+                                       services_.modalGuard, services_.scheduler},
+      [this](const Url& address) { addTab(address); });
+  controlsSlot_.append(*controls_);
 }
 
 SnifferView::~SnifferView() {
@@ -186,15 +229,9 @@ void SnifferView::addTab(const std::optional<Url>& url) {
   webArea_.add_overlay(tab->webView());
   SnifferManager& manager = tab->manager();
   tabs_.push_back({id, std::move(tab), button});
-  if (!controls_) {
-    controls_ = std::make_unique<SnifferBrowserControls>(
-        manager,
-        SnifferBrowserControls::Services{services_.websites, SnifferWebServices::shared().adBlocker(),
-                                         SnifferWebServices::shared().proxy(), services_.openPanel,
-                                         services_.savePanel, services_.modalGuard, services_.scheduler},
-        [this](const Url& address) { addTab(address); });
-    controlsSlot_.append(*controls_);
-  }
+  if (!controls_) makeControls(manager);
+  controls_->set_can_target(true);
+  controls_->set_can_focus(true);
   selectedID_ = id;
   showSelection();
   if (url) {

@@ -32,8 +32,9 @@
 // hidden pause or throttle their players. A tab is left paused when another
 // is selected; a new tab leaves the others playing; the panel's hide
 // ("Velmora.SnifferWindowDidClose") pauses them all. There is always one
-// tab once WebKit's module is loaded, which happens off the main loop before
-// the first tab is made.
+// tab once WebKit's module is loaded, which happens off the main loop once
+// the view has been drawn: the toolbar (out of the pointer's and the focus's
+// reach until then) comes a turn after the module, the first tab a turn after the toolbar.
 //
 // Main thread only. The services must outlive the view.
 class SnifferView final : public Gtk::Box {
@@ -72,7 +73,8 @@ public:
   SnifferTabButton& tabButton(std::size_t index) { return *tabs_.at(index).button; }
   std::size_t selectedIndex() const;
   SnifferTab& selectedTab() { return tab(selectedIndex()); }
-  // The toolbar, once the first tab is made.
+  // The toolbar, once WebKit's module is loaded; out of reach until the
+  // first tab is made.
   SnifferBrowserControls* controls() { return controls_.get(); }
   Gtk::Button& newTabButton() { return newTab_; }
   Gtk::Paned& split() { return split_; }
@@ -93,6 +95,9 @@ private:
     SnifferTabButton* button;
   };
 
+  void loadEngineAfterFirstFrame();
+  void engineReady();
+  void makeControls(SnifferManager& manager);
   void makeFirstTab();
   std::optional<std::size_t> indexOf(std::uint64_t id) const;
   // Shows the selected tab without pausing anything.
@@ -112,12 +117,15 @@ private:
   Gtk::Box tabButtons_{Gtk::Orientation::HORIZONTAL, 5};
   Gtk::Button newTab_;
   Gtk::Box controlsSlot_{Gtk::Orientation::VERTICAL};
+  // What the toolbar shows before the first tab: nothing, and it goes nowhere.
+  std::unique_ptr<SnifferManager> toolbarManager_;
   std::unique_ptr<SnifferBrowserControls> controls_;
   Gtk::Paned split_{Gtk::Orientation::VERTICAL};
   Gtk::Overlay webArea_;
   Gtk::Box webAreaFloor_;
   std::unique_ptr<SnifferStreamsPane> pane_;
   bool splitPlaced_ = false;
+  bool engineRequested_ = false;
   std::vector<ScopedConnection> connections_;
   NotificationCenter::Token panelHidden_;
   Lifetime lifetime_;

@@ -202,6 +202,56 @@ TEST(SnifferNetworkMonitorTest, ARepeatKeepsItsIdentityAndPublishesOnce) {
   EXPECT_NE(f.monitor.streams()[0].id, oldest.id);
 }
 
+// A batch lists what the same reports one by one would, and tells it in one
+// change: which entries now stand first, each counted once.
+TEST(SnifferNetworkMonitorTest, ABatchOfReportsListsAsEachWouldAndPublishesOnce) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> reports;
+    std::vector<Change> changes;
+  };
+  const std::vector<Case> cases{
+      {"nothing listed", {"https://e.com/page.html"}, {}},
+      {"one new", {"https://e.com/page.html", "https://e.com/new.m3u8"}, {{.kind = Kind::inserted}}},
+      {"one moved", {"https://e.com/1.m3u8"}, {{.kind = Kind::movedToTop, .previousPosition = 1}}},
+      {"several",
+       {"https://e.com/a.m3u8", "https://e.com/1.m3u8", "https://e.com/b.m3u8", "https://e.com/a.m3u8",
+        "https://e.com/watch"},
+       {{.kind = Kind::severalToTop, .topCount = 3}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MonitorFixture oneByOne;
+    MonitorFixture batched;
+    for (MonitorFixture* f : {&oneByOne, &batched}) {
+      f->observe("https://e.com/1.m3u8");
+      f->observe("https://e.com/2.m3u8");
+      f->changes.clear();
+    }
+    for (const auto& address : c.reports) oneByOne.observe(address);
+    {
+      SnifferNetworkMonitor::ChangeBatch batch(batched.monitor);
+      for (const auto& address : c.reports) batched.observe(address);
+      EXPECT_TRUE(batched.changes.empty());
+    }
+    EXPECT_EQ(batched.listed(), oneByOne.listed());
+    EXPECT_EQ(batched.changes, c.changes);
+  }
+
+  // A clear within a batch comes after what the batch did before it.
+  MonitorFixture f;
+  {
+    SnifferNetworkMonitor::ChangeBatch batch(f.monitor);
+    f.observe("https://e.com/1.m3u8");
+    f.observe("https://e.com/2.m3u8");
+    f.monitor.removeAllStreams();
+    f.observe("https://e.com/3.m3u8");
+  }
+  EXPECT_EQ(f.changes, (std::vector<Change>{{.kind = Kind::severalToTop, .topCount = 2},
+                                            {.kind = Kind::cleared, .removedCount = 2},
+                                            {.kind = Kind::inserted}}));
+}
+
 TEST(SnifferNetworkMonitorTest, NewEntriesTakeTheirTypeAndRepeatsOnlyAKnownOne) {
   MonitorFixture f;
   const auto observeText = [&f](const char* text) {

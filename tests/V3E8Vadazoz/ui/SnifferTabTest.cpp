@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,6 +10,8 @@
 #include <gtkmm/window.h>
 
 #include "V3E8Vadazoz/ui/SnifferTab.h"
+#include "V3E8Vadazoz/ui/SnifferTabCoordinator.h"
+#include "platform/ScopedConnection.h"
 #include "support/MainLoop.h"
 #include "support/TestHttpServer.h"
 #include "support/gtk/FinderPageScript.h"
@@ -145,18 +148,26 @@ TEST(SnifferTabTest, APagesPlaylistRequestsAreListedWithTheNamesThePageGivesAndO
   ASSERT_TRUE(runMainLoopUntil([&] { return shown.lists(first); }));
   EXPECT_EQ(shown.stream(first)->displayName, "Episode One");
   const std::size_t listed = shown.tab().networkMonitor().streams().size();
-  shown.evaluate("fetch('/main/second.m3u8'); 0");
-  ASSERT_TRUE(runMainLoopUntil([&] { return server.requestCount("/main/second.m3u8") == 1; }));
 
   // A blank title gives the page's; only web addresses of sane length count.
+  // These are posted once the page's script has seen both fetches end (it
+  // reports a finished request again), so they come after those reports.
   const std::string port = std::to_string(server.port());
   const std::string untitled = "http://127.0.0.1:" + port + "/posted/untitled.m3u8";
-  shown.evaluate("var post = window.webkit.messageHandlers.v3e8VadazozResource;"
-                 "post.postMessage('file:///tmp/local.m3u8');"
-                 "post.postMessage({url: 'data:video/mp4,clip.m3u8', title: 'Data'});"
-                 "post.postMessage({url: 'edl://clip.m3u8'});"
-                 "post.postMessage('http://127.0.0.1/" + std::string(8 * 1024, 'a') + ".m3u8');"
-                 "post.postMessage({url: '" + untitled + "', title: '  '}); 0");
+  shown.evaluate("var ended = {};"
+                 "new PerformanceObserver(function (list, observer) {"
+                 "  list.getEntries().forEach(function (entry) { ended[new URL(entry.name).pathname] = true; });"
+                 "  if (!ended['/main/first.m3u8'] || !ended['/main/second.m3u8']) return;"
+                 "  observer.disconnect();"
+                 "  var post = window.webkit.messageHandlers.v3e8VadazozResource;"
+                 "  post.postMessage('file:///tmp/local.m3u8');"
+                 "  post.postMessage({url: 'data:video/mp4,clip.m3u8', title: 'Data'});"
+                 "  post.postMessage({url: 'edl://clip.m3u8'});"
+                 "  post.postMessage('http://127.0.0.1/" + std::string(8 * 1024, 'a') + ".m3u8');"
+                 "  post.postMessage({url: '" + untitled + "', title: '  '});"
+                 "}).observe({type: 'resource', buffered: true});"
+                 "fetch('/main/second.m3u8'); 0");
+  ASSERT_TRUE(runMainLoopUntil([&] { return server.requestCount("/main/second.m3u8") == 1; }));
   ASSERT_TRUE(runMainLoopUntil([&] { return shown.lists(untitled); }));
   EXPECT_EQ(shown.stream(untitled)->displayName, "Main page");
 
@@ -166,6 +177,34 @@ TEST(SnifferTabTest, APagesPlaylistRequestsAreListedWithTheNamesThePageGivesAndO
   EXPECT_EQ(addresses.front(), untitled);
   EXPECT_EQ(addresses[1], first);
   EXPECT_EQ(addresses.size(), 5u);
+}
+
+// A page that asks for thousands of playlists at once has them all listed,
+// in the order asked, in a few changes of the list, none of them taking in
+// more than a turn's share.
+TEST(SnifferTabTest, APageAskingForThousandsOfPlaylistsHasThemListedInFewChanges) {
+  constexpr int count = 3000;
+  TestHttpServer server;
+  server.serve("/many.html", html("<!DOCTYPE html><title>Many</title><script>"
+                                  "for (var i = 0; i < " + std::to_string(count) + "; ++i)"
+                                  " new XMLHttpRequest().open('GET', '/many/' + i + '.m3u8');</script>"));
+  ShownTab shown;
+  SnifferNetworkMonitor& monitor = shown.tab().networkMonitor();
+  std::size_t changes = 0;
+  std::size_t largestStep = 0;
+  std::size_t listed = 0;
+  ScopedConnection watch = monitor.signalStreamsChanged().connect([&](const SnifferNetworkMonitor::StreamsChange&) {
+    ++changes;
+    largestStep = std::max(largestStep, monitor.streams().size() - listed);
+    listed = monitor.streams().size();
+  });
+  ASSERT_TRUE(shown.open(address(server, "/many.html")));
+  ASSERT_TRUE(runMainLoopUntil([&] { return monitor.streams().size() == count; }, 30s)) << monitor.streams().size();
+  for (int i = 0; i < count; ++i) {
+    ASSERT_EQ(monitor.streams()[count - 1 - i].url.absoluteString(), address(server, "/many/" + std::to_string(i) + ".m3u8"));
+  }
+  EXPECT_LT(changes, static_cast<std::size_t>(count / 10));
+  EXPECT_LE(largestStep, SnifferTabCoordinator::reportsPerTurn);
 }
 
 TEST(SnifferTabTest, APlaylistOpenedAsThePageIsListedFromItsResponse) {

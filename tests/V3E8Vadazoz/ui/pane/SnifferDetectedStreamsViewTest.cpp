@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <gtkmm/listview.h>
 #include <gtkmm/window.h>
 
 #include "V3E8Vadazoz/ui/SnifferDetectedStreamsView.h"
@@ -172,6 +174,34 @@ TEST_F(SnifferDetectedStreamsViewTest, ReportsComeOnTopAndARedetectionMovesItsRo
   EXPECT_EQ(view.countLabel().get_text(), "0");
   EXPECT_EQ(view.content().get_visible_child_name(), "empty");
   EXPECT_FALSE(view.sniffingSwitch().get_active());
+}
+
+// The list view makes a row for each of its first couple of hundred
+// entries as they come: streams that come by the hundred join a short list
+// a few rows a frame, the newest first, until all are listed.
+TEST_F(SnifferDetectedStreamsViewTest, StreamsComingByTheHundredJoinAShortListAFewRowsAFrame) {
+  const auto madeRows = [this] {
+    std::size_t made = 0;
+    std::function<void(Gtk::Widget&)> count = [&](Gtk::Widget& widget) {
+      if (dynamic_cast<Row*>(&widget)) ++made;
+      for (Gtk::Widget* child = widget.get_first_child(); child; child = child->get_next_sibling()) count(*child);
+    };
+    count(view);
+    return made;
+  };
+  const std::size_t before = madeRows();
+  {
+    SnifferNetworkMonitor::ChangeBatch batch(monitor);
+    for (int i = 0; i < 300; ++i) monitor.observe(*Url::parse("https://cdn.example/" + std::to_string(i) + ".m3u8"));
+  }
+  EXPECT_EQ(view.countLabel().get_text(), "300");
+  EXPECT_LE(madeRows(), before + SnifferDetectedStreamsView::rowsPerFrame);
+  ASSERT_FALSE(rows().empty());
+  EXPECT_EQ(rows().front()->stream()->url.absoluteString(), "https://cdn.example/299.m3u8");
+  auto* list = dynamic_cast<Gtk::ListView*>(view.listScroller().get_child());
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(spinUntil([&] { return g_list_model_get_n_items(G_LIST_MODEL(list->get_model()->gobj())) == 300; }));
+  EXPECT_EQ(rows().front()->stream()->url.absoluteString(), "https://cdn.example/299.m3u8");
 }
 
 TEST_F(SnifferDetectedStreamsViewTest, TheListScrollsToItsTopOnlyWhenAnotherEntryStandsFirst) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -32,8 +33,23 @@ private:
   Gtk::Box box_;
 };
 
+// What the root view is handed, on settings of its own.
+struct ViewServices {
+  SnifferView::Services services() { return {websites, openPanel, savePanel, guard, Scheduler::main(), notifications}; }
+
+  Glib::RefPtr<Gtk::Application> application = gtkTestApplication();
+  TemporaryDirectory directory;
+  UserDefaults defaults{directory / "defaults.json"};
+  SerialQueue writes{Scheduler::main()};
+  SnifferSavedWebsiteStore websites{defaults, writes};
+  ScriptedFileChooser openPanel;
+  ScriptedSaveFileChooser savePanel;
+  ModalGuard guard;
+  NotificationCenter notifications;
+};
+
 // The finder's root view in a window of the panel's size, its first tab made.
-class ShownView {
+class ShownView : public ViewServices {
 public:
   ShownView() {
     window_.set_default_size(1100, 800);
@@ -67,20 +83,8 @@ public:
     return page.get_opacity() == 0.0 && !page.get_can_target() && !page.get_can_focus() && page.get_mapped();
   }
 
-private:
-  Glib::RefPtr<Gtk::Application> application_ = gtkTestApplication();
-  TemporaryDirectory directory_;
-
-public:
-  UserDefaults defaults{directory_ / "defaults.json"};
-  SerialQueue writes{Scheduler::main()};
-  SnifferSavedWebsiteStore websites{defaults, writes};
-  ScriptedFileChooser openPanel;
-  ScriptedSaveFileChooser savePanel;
-  ModalGuard guard;
-  NotificationCenter notifications;
   MonitorPane* pane = nullptr;
-  SnifferView view{{websites, openPanel, savePanel, guard, Scheduler::main(), notifications},
+  SnifferView view{services(),
                    {},
                    [this](SnifferStreamsExpansion&, SnifferWindowPort::OpenStream) {
                      auto made = std::make_unique<MonitorPane>();
@@ -114,6 +118,38 @@ TEST(SnifferTabCaptionTest, TheTitleElseTheHostElseTheTypedTextElseNewTab) {
   for (const auto& [title, address, caption] : cases) {
     EXPECT_EQ(SnifferTabButton::captionFor(title, address), caption) << '"' << address << '"';
   }
+}
+
+// WebKit's module loads only once the view is drawn; then the toolbar comes,
+// out of reach, and the first tab with its web view on a later turn.
+TEST(SnifferViewTest, TheFirstTabComesAfterThePanelIsDrawnAndAfterItsToolbar) {
+  ViewServices given;
+  auto view = std::make_unique<SnifferView>(given.services(), SnifferWindowPort::OpenStream{});
+  runMainLoopUntil([] { return false; }, 1s);
+  EXPECT_FALSE(view->isReady()) << "no tab before the view is shown";
+  EXPECT_EQ(view->controls(), nullptr);
+
+  Gtk::Window window;
+  window.set_default_size(1100, 800);
+  window.set_child(*view);
+  bool drawn = false;
+  window.present();
+  ASSERT_TRUE(runMainLoopUntil([&] {
+    if (view->get_mapped() && !drawn) {
+      // The module is asked for only after the view's first frame.
+      EXPECT_EQ(view->controls(), nullptr);
+      drawn = true;
+    }
+    return view->controls() != nullptr;
+  }, 30s));
+  EXPECT_FALSE(view->isReady());
+  EXPECT_FALSE(view->controls()->get_can_target() || view->controls()->get_can_focus());
+  ASSERT_TRUE(runMainLoopUntil([&] { return view->isReady(); }));
+  EXPECT_TRUE(view->controls()->get_can_target() && view->controls()->get_can_focus());
+  EXPECT_EQ(view->tabCount(), 1u);
+  window.unset_child();
+  view.reset();
+  given.writes.drain();
 }
 
 TEST(SnifferViewTest, TabsKeepTheirPagesAcrossSwitchesAndOnlyTheSelectedOneIsSeenReachedAndInTheToolbar) {
