@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <gdkmm/display.h>
+#include <gtk/gtk.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/separator.h>
@@ -137,14 +138,14 @@ SnifferView::SnifferView(Services services, SnifferWindowPort::OpenStream onOpen
 
   panelHidden_ = services_.notifications.addObserver(NotificationName::snifferWindowDidClose,
                                                      [this](const Notification&) { pauseAllMedia(); });
-  // WebKit's module maps a few hundred libraries: not on the main loop.
-  FinderWebView::prepareEngine(services_.scheduler, [this, token = lifetime_.token()] {
-    if (token) makeFirstTab();
-  });
+  connections_.emplace_back(signal_map().connect([this] { loadEngineAfterFirstFrame(); }));
+  // A new surface has a frame clock of its own; the next map waits on it.
+  connections_.emplace_back(signal_unrealize().connect([this] { stopWaitingForFirstFrame(); }));
 }
 
 SnifferView::~SnifferView() {
   lifetime_.end();
+  stopWaitingForFirstFrame();
   connections_.clear();
   // Each view leaves the web area, and each caption its manager, before
   // the tab goes.
@@ -154,6 +155,32 @@ SnifferView::~SnifferView() {
   }
   tabs_.clear();
   gtk_paned_set_end_child(split_.gobj(), nullptr);
+}
+
+void SnifferView::loadEngineAfterFirstFrame() {
+  if (engineRequested_ || firstFrame_) return;
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(gobj()));
+  if (!clock) return;
+  // WebKit's module maps a few hundred libraries: not on the main loop, and
+  // not while the panel makes its first frame either, which the dynamic
+  // loader's lock would hold up for as long as the whole load takes.
+  firstFrameClock_ = GObjectPtr<GdkFrameClock>::ref(clock);
+  firstFrame_ = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                                   auto* view = static_cast<SnifferView*>(data);
+                                   view->stopWaitingForFirstFrame();
+                                   view->engineRequested_ = true;
+                                   FinderWebView::prepareEngine(view->services_.scheduler,
+                                                                [view, token = view->lifetime_.token()] {
+                                                                  if (token) view->makeFirstTab();
+                                                                });
+                                 }),
+                                 this);
+}
+
+void SnifferView::stopWaitingForFirstFrame() {
+  if (firstFrame_) g_signal_handler_disconnect(firstFrameClock_.get(), firstFrame_);
+  firstFrame_ = 0;
+  firstFrameClock_.reset();
 }
 
 void SnifferView::makeFirstTab() {

@@ -17,6 +17,7 @@
 #include "V3E8Vadazoz/ui/SnifferTab.h"
 #include "V3E8Vadazoz/ui/SnifferTabButton.h"
 #include "V3E8Vadazoz/ui/SnifferWindowController.h"
+#include "platform/GObjectPtr.h"
 #include "platform/Lifetime.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
@@ -32,8 +33,8 @@
 // hidden pause or throttle their players. A tab is left paused when another
 // is selected; a new tab leaves the others playing; the panel's hide
 // ("Velmora.SnifferWindowDidClose") pauses them all. There is always one
-// tab once WebKit's module is loaded, which happens off the main loop before
-// the first tab is made.
+// tab once WebKit's module is loaded, which happens off the main loop once
+// the view's first frame is on screen, before the first tab is made.
 //
 // Main thread only. The services must outlive the view.
 class SnifferView final : public Gtk::Box {
@@ -93,6 +94,9 @@ private:
     SnifferTabButton* button;
   };
 
+  // Once the view is on screen, after the frame that shows it.
+  void loadEngineAfterFirstFrame();
+  void stopWaitingForFirstFrame();
   void makeFirstTab();
   std::optional<std::size_t> indexOf(std::uint64_t id) const;
   // Shows the selected tab without pausing anything.
@@ -118,6 +122,9 @@ private:
   Gtk::Box webAreaFloor_;
   std::unique_ptr<SnifferStreamsPane> pane_;
   bool splitPlaced_ = false;
+  bool engineRequested_ = false;
+  GObjectPtr<GdkFrameClock> firstFrameClock_;
+  gulong firstFrame_ = 0;
   std::vector<ScopedConnection> connections_;
   NotificationCenter::Token panelHidden_;
   Lifetime lifetime_;

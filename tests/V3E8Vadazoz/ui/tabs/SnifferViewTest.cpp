@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 
+#include <gtk/gtk.h>
 #include <gtkmm/window.h>
 
 #include "V3E8Vadazoz/ui/SnifferView.h"
@@ -34,9 +38,14 @@ private:
 // The finder's root view in a window of the panel's size, its first tab made.
 class ShownView {
 public:
-  ShownView() {
+  // `beforeShowing` is handed the window, realized but not yet shown.
+  explicit ShownView(const std::function<void(Gtk::Window&)>& beforeShowing = {}) {
     window_.set_default_size(1100, 800);
     window_.set_child(view);
+    if (beforeShowing) {
+      gtk_widget_realize(GTK_WIDGET(window_.gobj()));
+      beforeShowing(window_);
+    }
     window_.present();
     EXPECT_TRUE(runMainLoopUntil([&] { return view.isReady() && view.get_height() > 0; }, 30s));
   }
@@ -99,6 +108,12 @@ private:
 };
 
 TestHttpServer::Reply html(const std::string& body) { return {200, body, "text/html"}; }
+
+bool webKitIsMapped() {
+  std::ifstream maps("/proc/self/maps");
+  const std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+  return mapped.find("libwebkitgtk") != std::string::npos;
+}
 
 }  // namespace
 
@@ -255,4 +270,24 @@ TEST(SnifferViewTest, TheCollapsedPaneIsExactlyItsStripAndTheWebAreaNeverShrinks
   view.split().set_position(0);
   drainMainLoop();
   EXPECT_GE(view.split().get_start_child()->get_height(), SnifferView::minimumWebAreaHeight);
+}
+
+// WebKit's module is loaded after the view's first frame is on screen, never
+// beside it: while the loader maps it, a frame that starts a thread (a font,
+// an icon, the GL driver) would wait for the whole load.
+TEST(SnifferViewTest, TheFirstFrameIsPaintedBeforeWebKitIsLoadedAndTheFirstTabComesAfter) {
+  ASSERT_FALSE(webKitIsMapped());
+  std::optional<bool> mappedAtFirstFrame;
+  ShownView shown([&](Gtk::Window& window) {
+    g_signal_connect(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj())), "after-paint",
+                     G_CALLBACK(+[](GdkFrameClock* clock, gpointer data) {
+                       *static_cast<std::optional<bool>*>(data) = webKitIsMapped();
+                       g_signal_handlers_disconnect_by_data(clock, data);
+                     }),
+                     &mappedAtFirstFrame);
+  });
+  ASSERT_TRUE(shown.view.isReady());
+  ASSERT_TRUE(mappedAtFirstFrame.has_value());
+  EXPECT_FALSE(*mappedAtFirstFrame);
+  EXPECT_TRUE(webKitIsMapped());
 }
