@@ -171,6 +171,10 @@ bool measureFinder(const std::string& address, Figures& figures) {
   window.set_default_size(900, 600);
   window.present();
   runMainLoopUntil([&] { return window.get_mapped(); });
+  // As after a launch: the window drawn, its sidebar built after its first
+  // frame.
+  untilPainted(window, [] {});
+  window.sidebar();
   runFor(std::chrono::milliseconds(800));
 
   SnifferWindowController& finder = window.snifferWindowController();
