@@ -74,6 +74,8 @@ SnifferView::SnifferView(Services services, SnifferWindowPort::OpenStream onOpen
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), services_(services), onOpenStream_(std::move(onOpenStream)) {
   installStyle();
   add_css_class("velmora-finder-view");
+  // Drawn from the second frame on.
+  set_opacity(0.0);
   set_size_request(SnifferWindowController::minimumPanelWidth, SnifferWindowController::minimumPanelHeight);
 
   strip_.add_css_class("velmora-finder-tab-strip");
@@ -111,8 +113,9 @@ SnifferView::SnifferView(Services services, SnifferWindowPort::OpenStream onOpen
   webAreaFloor_.set_vexpand(true);
   webAreaFloor_.set_hexpand(true);
   webArea_.set_child(webAreaFloor_);
-  pane_ = makePane ? makePane(expansion_, onOpenStream_) : nullptr;
-  if (!pane_) pane_ = std::make_unique<EmptyStreamsPane>();
+  // The pane comes after the first frame, which then has less to draw.
+  makePane_ = std::move(makePane);
+  pane_ = std::make_unique<EmptyStreamsPane>();
   split_.set_start_child(webArea_);
   split_.set_end_child(pane_->widget());
   split_.set_resize_start_child(true);
@@ -138,14 +141,16 @@ SnifferView::SnifferView(Services services, SnifferWindowPort::OpenStream onOpen
 
   panelHidden_ = services_.notifications.addObserver(NotificationName::snifferWindowDidClose,
                                                      [this](const Notification&) { pauseAllMedia(); });
-  connections_.emplace_back(signal_map().connect([this] { loadEngineAfterFirstFrame(); }));
+  connections_.emplace_back(signal_map().connect([this] {
+    if (startUp_ != StartUp::engineRequested) waitForNextFrame();
+  }));
   // A new surface has a frame clock of its own; the next map waits on it.
-  connections_.emplace_back(signal_unrealize().connect([this] { stopWaitingForFirstFrame(); }));
+  connections_.emplace_back(signal_unrealize().connect([this] { stopWaitingForFrame(); }));
 }
 
 SnifferView::~SnifferView() {
   lifetime_.end();
-  stopWaitingForFirstFrame();
+  stopWaitingForFrame();
   connections_.clear();
   // Each view leaves the web area, and each caption its manager, before
   // the tab goes.
@@ -157,34 +162,84 @@ SnifferView::~SnifferView() {
   gtk_paned_set_end_child(split_.gobj(), nullptr);
 }
 
-void SnifferView::loadEngineAfterFirstFrame() {
-  if (engineRequested_ || firstFrame_) return;
-  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(gobj()));
-  if (!clock) return;
-  // WebKit's module maps a few hundred libraries: not on the main loop, and
-  // not while the panel makes its first frame either, which the dynamic
-  // loader's lock would hold up for as long as the whole load takes.
-  firstFrameClock_ = GObjectPtr<GdkFrameClock>::ref(clock);
-  firstFrame_ = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
-                                   auto* view = static_cast<SnifferView*>(data);
-                                   view->stopWaitingForFirstFrame();
-                                   view->engineRequested_ = true;
-                                   FinderWebView::prepareEngine(view->services_.scheduler,
-                                                                [view, token = view->lifetime_.token()] {
-                                                                  if (token) view->makeFirstTab();
-                                                                });
-                                 }),
-                                 this);
+// The panel's first showing is spread over frames and turns, each short (a
+// software renderer compiles its code for each new kind of drawing): the
+// first frame empty, then the strip and the web area's place, then the
+// pane; then WebKit's module is
+// loaded, which maps a few hundred libraries: off the main loop, and only
+// once those frames are drawn, because a frame that starts a thread (a font,
+// an icon, the GL driver) would wait on the dynamic loader's lock for the
+// whole load. Then the web services, the first tab and its toolbar, a turn
+// each.
+void SnifferView::continueStartUp() {
+  switch (startUp_) {
+    case StartUp::waitingForFirstFrame:
+      startUp_ = StartUp::contentShown;
+      set_opacity(1.0);
+      waitForNextFrame();
+      return;
+    case StartUp::contentShown:
+      startUp_ = StartUp::paneMade;
+      if (makePane_) {
+        if (auto pane = makePane_(expansion_, onOpenStream_)) {
+          // The placeholder leaves the split before it goes.
+          split_.set_end_child(pane->widget());
+          pane_ = std::move(pane);
+          applyExpansion();
+          waitForNextFrame();
+          return;
+        }
+      }
+      [[fallthrough]];
+    case StartUp::paneMade:
+      startUp_ = StartUp::engineRequested;
+      FinderWebView::prepareEngine(services_.scheduler, [this, token = lifetime_.token()] {
+        if (token) makeFirstTab();
+      });
+      return;
+    case StartUp::engineRequested: return;
+  }
 }
 
-void SnifferView::stopWaitingForFirstFrame() {
-  if (firstFrame_) g_signal_handler_disconnect(firstFrameClock_.get(), firstFrame_);
-  firstFrame_ = 0;
-  firstFrameClock_.reset();
+void SnifferView::waitForNextFrame() {
+  if (frameHandler_) return;
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(gobj()));
+  if (!clock) return;
+  frameClock_ = GObjectPtr<GdkFrameClock>::ref(clock);
+  frameHandler_ = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                                     auto* view = static_cast<SnifferView*>(data);
+                                     view->stopWaitingForFrame();
+                                     view->continueStartUp();
+                                   }),
+                                   this);
+}
+
+void SnifferView::stopWaitingForFrame() {
+  if (frameHandler_) g_signal_handler_disconnect(frameClock_.get(), frameHandler_);
+  frameHandler_ = 0;
+  frameClock_.reset();
 }
 
 void SnifferView::makeFirstTab() {
-  if (tabs_.empty()) addTab();
+  SnifferWebServices::shared();
+  services_.scheduler.post([this, token = lifetime_.token()] {
+    if (!token) return;
+    if (tabs_.empty()) addTab();
+    services_.scheduler.post([this, token] {
+      if (token) makeControls();
+    });
+  });
+}
+
+void SnifferView::makeControls() {
+  if (controls_ || tabs_.empty()) return;
+  controls_ = std::make_unique<SnifferBrowserControls>(
+      selectedTab().manager(),
+      SnifferBrowserControls::Services{services_.websites, SnifferWebServices::shared().adBlocker(),
+                                       SnifferWebServices::shared().proxy(), services_.openPanel,
+                                       services_.savePanel, services_.modalGuard, services_.scheduler},
+      [this](const Url& address) { addTab(address); });
+  controlsSlot_.append(*controls_);
 }
 
 std::size_t SnifferView::selectedIndex() const {
@@ -211,17 +266,7 @@ void SnifferView::addTab(const std::optional<Url>& url) {
       });
   tabButtons_.append(*button);
   webArea_.add_overlay(tab->webView());
-  SnifferManager& manager = tab->manager();
   tabs_.push_back({id, std::move(tab), button});
-  if (!controls_) {
-    controls_ = std::make_unique<SnifferBrowserControls>(
-        manager,
-        SnifferBrowserControls::Services{services_.websites, SnifferWebServices::shared().adBlocker(),
-                                         SnifferWebServices::shared().proxy(), services_.openPanel,
-                                         services_.savePanel, services_.modalGuard, services_.scheduler},
-        [this](const Url& address) { addTab(address); });
-    controlsSlot_.append(*controls_);
-  }
   selectedID_ = id;
   showSelection();
   if (url) {

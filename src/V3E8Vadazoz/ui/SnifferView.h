@@ -34,7 +34,8 @@
 // is selected; a new tab leaves the others playing; the panel's hide
 // ("Velmora.SnifferWindowDidClose") pauses them all. There is always one
 // tab once WebKit's module is loaded, which happens off the main loop once
-// the view's first frame is on screen, before the first tab is made.
+// the view's first frames are on screen (the pane comes with the second),
+// before the first tab is made.
 //
 // Main thread only. The services must outlive the view.
 class SnifferView final : public Gtk::Box {
@@ -57,7 +58,8 @@ public:
   static constexpr int idealPaneHeight = 180;
   static constexpr int collapsedPaneHeight = 42;
 
-  // Without `makePane` the pane's place holds an empty box of its size.
+  // Without `makePane` the pane's place holds an empty box of its size; so
+  // it does until the view's first frame is painted.
   SnifferView(Services services, SnifferWindowPort::OpenStream onOpenStream, MakeSnifferStreamsPane makePane = {});
   ~SnifferView() override;
 
@@ -66,18 +68,20 @@ public:
   // panel, and the detected-streams pane unless `makePane` makes another.
   static SnifferWindowController::MakeContent panelContent(MakeSnifferStreamsPane makePane = {});
 
-  // Whether the first tab is made (WebKit's module is loaded).
-  bool isReady() const { return !tabs_.empty(); }
+  // Whether the first tab is made with its toolbar (WebKit's module is
+  // loaded).
+  bool isReady() const { return controls_ != nullptr; }
   std::size_t tabCount() const { return tabs_.size(); }
   SnifferTab& tab(std::size_t index) { return *tabs_.at(index).tab; }
   SnifferTabButton& tabButton(std::size_t index) { return *tabs_.at(index).button; }
   std::size_t selectedIndex() const;
   SnifferTab& selectedTab() { return tab(selectedIndex()); }
-  // The toolbar, once the first tab is made.
+  // The toolbar, once the view is ready.
   SnifferBrowserControls* controls() { return controls_.get(); }
   Gtk::Button& newTabButton() { return newTab_; }
   Gtk::Paned& split() { return split_; }
   SnifferStreamsExpansion& streamsExpansion() { return expansion_; }
+  // The placeholder until the first frame is painted.
   SnifferStreamsPane& streamsPane() { return *pane_; }
 
   // Appends a tab and selects it, leaving the others playing; `url` opens
@@ -94,10 +98,13 @@ private:
     SnifferTabButton* button;
   };
 
-  // Once the view is on screen, after the frame that shows it.
-  void loadEngineAfterFirstFrame();
-  void stopWaitingForFirstFrame();
+  enum class StartUp { waitingForFirstFrame, contentShown, paneMade, engineRequested };
+  // The next step of the first showing, after a frame painted.
+  void continueStartUp();
+  void waitForNextFrame();
+  void stopWaitingForFrame();
   void makeFirstTab();
+  void makeControls();
   std::optional<std::size_t> indexOf(std::uint64_t id) const;
   // Shows the selected tab without pausing anything.
   void showSelection();
@@ -122,9 +129,10 @@ private:
   Gtk::Box webAreaFloor_;
   std::unique_ptr<SnifferStreamsPane> pane_;
   bool splitPlaced_ = false;
-  bool engineRequested_ = false;
-  GObjectPtr<GdkFrameClock> firstFrameClock_;
-  gulong firstFrame_ = 0;
+  MakeSnifferStreamsPane makePane_;
+  StartUp startUp_ = StartUp::waitingForFirstFrame;
+  GObjectPtr<GdkFrameClock> frameClock_;
+  gulong frameHandler_ = 0;
   std::vector<ScopedConnection> connections_;
   NotificationCenter::Token panelHidden_;
   Lifetime lifetime_;
