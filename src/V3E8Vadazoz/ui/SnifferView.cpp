@@ -1,10 +1,13 @@
 #include "V3E8Vadazoz/ui/SnifferView.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <cmath>
 #include <utility>
 
 #include <gdkmm/display.h>
+#include <gdkmm/frameclock.h>
 #include <gtk/gtk.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
@@ -151,6 +154,7 @@ SnifferView::SnifferView(Services services, SnifferWindowPort::OpenStream onOpen
 SnifferView::~SnifferView() {
   lifetime_.end();
   stopWaitingForFrame();
+  if (paneTick_) split_.remove_tick_callback(paneTick_);
   connections_.clear();
   // Each view leaves the web area, and each caption its manager, before
   // the tab goes.
@@ -337,7 +341,37 @@ void SnifferView::showSelection() {
   pane_->setMonitor(tab.networkMonitor());
 }
 
+double SnifferView::easeInOut(double time) {
+  if (time <= 0) return 0;
+  if (time >= 1) return 1;
+  // The curve from (0, 0) to (1, 1) through the control points (0.42, 0)
+  // and (0.58, 1): its parameter for `time` found by halving, as its x
+  // grows with it.
+  const auto coordinate = [](double s, double first, double second) {
+    const double rest = 1 - s;
+    return 3 * rest * rest * s * first + 3 * rest * s * s * second + s * s * s;
+  };
+  double low = 0;
+  double high = 1;
+  for (int step = 0; step < 40; ++step) {
+    const double middle = (low + high) / 2;
+    (coordinate(middle, 0.42, 0.58) < time ? low : high) = middle;
+  }
+  return coordinate((low + high) / 2, 0, 1);
+}
+
 void SnifferView::applyExpansion() {
+  const bool expanded = expansion_.isExpanded.get();
+  const bool changed = shownExpanded_ && *shownExpanded_ != expanded;
+  shownExpanded_ = expanded;
+  if (changed && splitPlaced_ && split_.get_mapped() && split_.get_height() > 0) {
+    animatePane(expanded);
+    return;
+  }
+  settlePane();
+}
+
+void SnifferView::settlePane() {
   const bool expanded = expansion_.isExpanded.get();
   pane_->widget().set_size_request(-1, expanded ? minimumPaneHeight : collapsedPaneHeight);
   if (expanded && splitPlaced_) {
@@ -348,7 +382,40 @@ void SnifferView::applyExpansion() {
   keepPaneSize();
 }
 
+void SnifferView::animatePane(bool expanded) {
+  const int height = split_.get_height();
+  paneMotion_ = PaneMotion{split_.get_position(),
+                           expanded ? std::max(minimumWebAreaHeight, height - idealPaneHeight)
+                                    : height - collapsedPaneHeight,
+                           std::nullopt};
+  // The pane passes through heights below its smallest on the way.
+  pane_->widget().set_size_request(-1, collapsedPaneHeight);
+  split_.set_shrink_end_child(true);
+  if (paneTick_ == 0) {
+    paneTick_ = split_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+      return stepPane(clock->get_frame_time());
+    });
+  }
+}
+
+bool SnifferView::stepPane(std::int64_t frameTime) {
+  PaneMotion& motion = *paneMotion_;
+  // Timed from the first frame it draws, so that frame shows where it starts.
+  if (!motion.startTime) motion.startTime = frameTime;
+  const double elapsed = static_cast<double>(frameTime - *motion.startTime) /
+                         static_cast<double>(std::chrono::microseconds(expansionDuration).count());
+  const double progress = easeInOut(std::min(1.0, elapsed));
+  split_.set_position(motion.from + static_cast<int>(std::lround((motion.to - motion.from) * progress)));
+  if (elapsed < 1) return true;
+  paneTick_ = 0;
+  paneMotion_.reset();
+  split_.set_shrink_end_child(false);
+  settlePane();
+  return false;
+}
+
 void SnifferView::keepPaneSize() {
+  if (paneMotion_) return;
   const int largest = split_.property_max_position().get_value();
   if (largest <= 0) return;
   if (!splitPlaced_) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -57,6 +58,13 @@ public:
   static constexpr int minimumPaneHeight = 135;
   static constexpr int idealPaneHeight = 180;
   static constexpr int collapsedPaneHeight = 42;
+  // The pane grows and shrinks to its new height over this long, easing in
+  // and out.
+  static constexpr std::chrono::milliseconds expansionDuration{200};
+
+  // The ease-in-out curve of that motion: how far along it is (0 to 1) at
+  // `time`, a share (0 to 1) of its duration.
+  static double easeInOut(double time);
 
   // Without `makePane` the pane's place holds an empty box of its size; so
   // it does until the view's first frame is painted.
@@ -108,7 +116,12 @@ private:
   std::optional<std::size_t> indexOf(std::uint64_t id) const;
   // Shows the selected tab without pausing anything.
   void showSelection();
+  // The pane's height for the expanded flag: moved there over
+  // expansionDuration when it changes on screen, at once otherwise.
   void applyExpansion();
+  void settlePane();
+  void animatePane(bool expanded);
+  bool stepPane(std::int64_t frameTime);
   void keepPaneSize();
 
   Services services_;
@@ -129,6 +142,16 @@ private:
   Gtk::Box webAreaFloor_;
   std::unique_ptr<SnifferStreamsPane> pane_;
   bool splitPlaced_ = false;
+  std::optional<bool> shownExpanded_;
+  // The split's position moving from `from` to `to`, from the frame time
+  // of its first frame (microseconds).
+  struct PaneMotion {
+    int from;
+    int to;
+    std::optional<std::int64_t> startTime;
+  };
+  std::optional<PaneMotion> paneMotion_;
+  guint paneTick_ = 0;
   MakeSnifferStreamsPane makePane_;
   StartUp startUp_ = StartUp::waitingForFirstFrame;
   GObjectPtr<GdkFrameClock> frameClock_;

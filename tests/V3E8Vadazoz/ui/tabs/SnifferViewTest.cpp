@@ -109,6 +109,20 @@ private:
 
 TestHttpServer::Reply html(const std::string& body) { return {200, body, "text/html"}; }
 
+// Runs `change`, then the main loop until `window` has painted a frame.
+bool changeAndPaint(Gtk::Window& window, const std::function<void()>& change) {
+  bool painted = false;
+  change();
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+  const gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                                            *static_cast<bool*>(data) = true;
+                                          }),
+                                          &painted);
+  const bool done = runMainLoopUntil([&] { return painted; });
+  g_signal_handler_disconnect(clock, handler);
+  return done;
+}
+
 bool webKitIsMapped() {
   std::ifstream maps("/proc/self/maps");
   const std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
@@ -290,4 +304,44 @@ TEST(SnifferViewTest, TheFirstFrameIsPaintedBeforeWebKitIsLoadedAndTheFirstTabCo
   ASSERT_TRUE(mappedAtFirstFrame.has_value());
   EXPECT_FALSE(*mappedAtFirstFrame);
   EXPECT_TRUE(webKitIsMapped());
+}
+
+TEST(SnifferPaneMotionTest, ThePaneMovesOverAFifthOfASecondEasingInAndOut) {
+  EXPECT_EQ(SnifferView::expansionDuration, std::chrono::milliseconds(200));
+  const struct {
+    double time;
+    double progress;
+  } cases[] = {{-1, 0}, {0, 0}, {0.1, 0.0197}, {0.25, 0.1292}, {0.5, 0.5}, {0.75, 0.8708}, {0.9, 0.9803}, {1, 1}, {2, 1}};
+  for (const auto& [time, progress] : cases) EXPECT_NEAR(SnifferView::easeInOut(time), progress, 0.0005) << time;
+}
+
+// A collapse or an expansion on screen moves the boundary from where it was:
+// the first frame after it still shows the old height (the motion is timed
+// from that frame), and the pane ends at its new one.
+TEST(SnifferViewTest, CollapsingAndExpandingMoveThePaneFromItsHeightToItsNewOne) {
+  ShownView shown;
+  SnifferView& view = shown.view;
+  Gtk::Widget& pane = view.streamsPane().widget();
+  ASSERT_TRUE(runMainLoopUntil([&] { return pane.get_height() >= SnifferView::minimumPaneHeight; }));
+  Gtk::Window& window = *dynamic_cast<Gtk::Window*>(view.get_root());
+  // The toolbar laid out, so the split keeps its height from here on.
+  ASSERT_TRUE(runMainLoopUntil([&] { return view.controls()->get_height() > 0; }));
+  const auto height = [&] { return view.split().get_height(); };
+  for (int frames = 0, last = -1; height() != last && frames < 50; ++frames) {
+    last = height();
+    ASSERT_TRUE(changeAndPaint(window, [&] { window.queue_draw(); }));
+  }
+  for (const bool expanded : {false, true}) {
+    const int before = view.split().get_position();
+    ASSERT_TRUE(changeAndPaint(window, [&] { view.streamsExpansion().isExpanded.set(expanded); }));
+    EXPECT_EQ(view.split().get_position(), before) << (expanded ? "expanding" : "collapsing");
+    if (expanded) {
+      EXPECT_TRUE(runMainLoopUntil([&] {
+        return pane.get_height() >= SnifferView::minimumPaneHeight && view.split().get_position() < before;
+      }));
+    } else {
+      EXPECT_TRUE(runMainLoopUntil([&] { return pane.get_height() == SnifferView::collapsedPaneHeight; }));
+    }
+    EXPECT_GE(view.split().get_start_child()->get_height(), SnifferView::minimumWebAreaHeight);
+  }
 }
