@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchTime.h"
 #include "MainLoopGapMeter.h"
 #include "support/MainLoop.h"
 #include "support/gtk/GtkTestEnvironment.h"
@@ -24,15 +25,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-void runFor(std::chrono::milliseconds duration) {
-  const Clock::time_point end = Clock::now() + duration;
-  runMainLoopUntil([&] { return Clock::now() >= end; }, duration + std::chrono::seconds(1));
-}
 
 bool rowShown(ChannelListView& view) {
   for (const auto& [row, item] : view.boundRows())

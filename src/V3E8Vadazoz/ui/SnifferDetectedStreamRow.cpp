@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <gtkmm/eventcontrollermotion.h>
+
 #include "V3E8Vadazoz/engine/DetectedStreamTexts.h"
 #include "V3E8Vadazoz/ui/SnifferWidgets.h"
 
@@ -57,7 +59,7 @@ SnifferDetectedStreamRow::SnifferDetectedStreamRow(Actions actions)
   badge_->add_css_class("velmora-finder-stream-badge");
   auto* badgeContent = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 3);
   badgeContent->append(*makeSymbol("emblem-ok-symbolic", 9, {"velmora-finder-accent"}));
-  badgeContent->append(*makePlainLabel("Saved to Local M3U", {"velmora-finder-accent", "velmora-finder-caption2"}));
+  badgeContent->append(*makePlainLabel("Saved to Local M3U", {"velmora-finder-accent", "velmora-finder-badge-text"}));
   badgeContent->append(*makeSymbol("pan-end-symbolic", 8, {"velmora-finder-accent"}));
   badge_->set_child(*badgeContent);
   badgeTooltip_.emplace(*badge_, PlainTooltip::Naming::namesWidget);
@@ -65,6 +67,12 @@ SnifferDetectedStreamRow::SnifferDetectedStreamRow(Actions actions)
   badge_->signal_clicked().connect([this] {
     run(actions_.openSaved);
   });
+  // The fill deepens while the pointer is over the badge; the style sheet
+  // holds both shades.
+  auto badgeHover = Gtk::EventControllerMotion::create();
+  badgeHover->signal_enter().connect([this](double, double) { setBadgeHovered(true); });
+  badgeHover->signal_leave().connect([this] { setBadgeHovered(false); });
+  badge_->add_controller(badgeHover);
   detail->append(*badge_);
   detailsDot_ = dimDot();
   detail->append(*detailsDot_);
@@ -164,6 +172,15 @@ void SnifferDetectedStreamRow::show(const DetectedStream& stream, bool isSaved, 
   showJob(job);
 }
 
+void SnifferDetectedStreamRow::setBadgeHovered(bool hovered) {
+  if (badgeHovered_ == hovered) return;
+  badgeHovered_ = hovered;
+  if (hovered)
+    badge_->add_css_class(badgeHoveredClass);
+  else
+    badge_->remove_css_class(badgeHoveredClass);
+}
+
 void SnifferDetectedStreamRow::showSaved(bool isSaved) {
   if (shownSaved_ == isSaved) return;
   shownSaved_ = isSaved;
@@ -171,6 +188,8 @@ void SnifferDetectedStreamRow::showSaved(bool isSaved) {
   saveTooltip_->set(isSaved ? "Saved to Local M3U (Click to open in Player)" : "Save to Local M3U");
   setShown(*badgeDot_, isSaved);
   setShown(*badge_, isSaved);
+  // A badge that goes hears no leave.
+  if (!isSaved) setBadgeHovered(false);
 }
 
 void SnifferDetectedStreamRow::showJob(const M3U8DownloadJobState* job) {

@@ -38,6 +38,8 @@ public:
   };
 
   static constexpr int progressWidth = 90;
+  // The saved badge's style class while the pointer is over it.
+  static constexpr const char* badgeHoveredClass = "velmora-finder-hovered";
 
   explicit SnifferDetectedStreamRow(Actions actions);
 
@@ -67,6 +69,7 @@ public:
 
 private:
   Gtk::Button* addButton(const char* label, Action Actions::*action);
+  void setBadgeHovered(bool hovered);
   void showSaved(bool isSaved);
   void showJob(const M3U8DownloadJobState* job);
 
@@ -75,6 +78,7 @@ private:
   void run(const Action& action) const;
   std::optional<std::chrono::system_clock::time_point> shownTime_;
   std::optional<bool> shownSaved_;
+  bool badgeHovered_ = false;
   std::optional<DownloadAction> shownDownload_;
   Gtk::Label* date_ = nullptr;
   Gtk::Label* badgeDot_ = nullptr;

@@ -1,10 +1,14 @@
 #include "V3E8Vadazoz/ui/SnifferView.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <cmath>
 #include <utility>
 
 #include <gdkmm/display.h>
+#include <gdkmm/frameclock.h>
+#include <gtk/gtk.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/separator.h>
@@ -73,6 +77,8 @@ SnifferView::SnifferView(Services services, SnifferWindowPort::OpenStream onOpen
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), services_(services), onOpenStream_(std::move(onOpenStream)) {
   installStyle();
   add_css_class("velmora-finder-view");
+  // Drawn from the second frame on.
+  set_opacity(0.0);
   set_size_request(SnifferWindowController::minimumPanelWidth, SnifferWindowController::minimumPanelHeight);
 
   strip_.add_css_class("velmora-finder-tab-strip");
@@ -110,8 +116,9 @@ SnifferView::SnifferView(Services services, SnifferWindowPort::OpenStream onOpen
   webAreaFloor_.set_vexpand(true);
   webAreaFloor_.set_hexpand(true);
   webArea_.set_child(webAreaFloor_);
-  pane_ = makePane ? makePane(expansion_, onOpenStream_) : nullptr;
-  if (!pane_) pane_ = std::make_unique<EmptyStreamsPane>();
+  // The pane comes after the first frame, which then has less to draw.
+  makePane_ = std::move(makePane);
+  pane_ = std::make_unique<EmptyStreamsPane>();
   split_.set_start_child(webArea_);
   split_.set_end_child(pane_->widget());
   split_.set_resize_start_child(true);
@@ -137,57 +144,17 @@ SnifferView::SnifferView(Services services, SnifferWindowPort::OpenStream onOpen
 
   panelHidden_ = services_.notifications.addObserver(NotificationName::snifferWindowDidClose,
                                                      [this](const Notification&) { pauseAllMedia(); });
-  connections_.emplace_back(signal_map().connect([this] { loadEngineAfterFirstFrame(); }));
-}
-
-// WebKit's module maps a few hundred libraries, never on the main loop, and
-// only once the panel is drawn: while a worker maps them, the main thread
-// waits on the dynamic loader whenever it binds a function it has not
-// called before, as building and drawing the panel for the first time does.
-void SnifferView::loadEngineAfterFirstFrame() {
-  if (engineRequested_) return;
-  engineRequested_ = true;
-  add_tick_callback([this, token = lifetime_.token()](const Glib::RefPtr<Gdk::FrameClock>&) {
-    // Ticks come before the frame is laid out and drawn; a job posted now
-    // runs after.
-    services_.scheduler.post([this, token] {
-      if (!token) return;
-      FinderWebView::prepareEngine(services_.scheduler, [this, token] {
-        if (token) engineReady();
-      });
-    });
-    return false;
-  });
-}
-
-// The toolbar, with the blocker and the proxy it shows, on one turn; the
-// first tab and its web view on the next.
-void SnifferView::engineReady() {
-  if (!controls_) {
-    toolbarManager_ = std::make_unique<SnifferManager>(SnifferManager::Services{services_.scheduler, services_.websites});
-    makeControls(*toolbarManager_);
-    // Shown as it will be, but out of reach: drawn insensitive it would
-    // cost a kind of drawing of its own, for one frame.
-    controls_->set_can_target(false);
-    controls_->set_can_focus(false);
-  }
-  services_.scheduler.post([this, token = lifetime_.token()] {
-    if (token) makeFirstTab();
-  });
-}
-
-void SnifferView::makeControls(SnifferManager& manager) {
-  controls_ = std::make_unique<SnifferBrowserControls>(
-      manager,
-      SnifferBrowserControls::Services{services_.websites, SnifferWebServices::shared().adBlocker(),
-                                       SnifferWebServices::shared().proxy(), services_.openPanel, services_.savePanel,
-                                       services_.modalGuard, services_.scheduler},
-      [this](const Url& address) { addTab(address); });
-  controlsSlot_.append(*controls_);
+  connections_.emplace_back(signal_map().connect([this] {
+    if (startUp_ != StartUp::engineRequested) waitForNextFrame();
+  }));
+  // A new surface has a frame clock of its own; the next map waits on it.
+  connections_.emplace_back(signal_unrealize().connect([this] { stopWaitingForFrame(); }));
 }
 
 SnifferView::~SnifferView() {
   lifetime_.end();
+  stopWaitingForFrame();
+  if (paneTick_) split_.remove_tick_callback(paneTick_);
   connections_.clear();
   // Each view leaves the web area, and each caption its manager, before
   // the tab goes.
@@ -199,8 +166,84 @@ SnifferView::~SnifferView() {
   gtk_paned_set_end_child(split_.gobj(), nullptr);
 }
 
+// The panel's first showing is spread over frames and turns, each short (a
+// software renderer compiles its code for each new kind of drawing): the
+// first frame empty, then the strip and the web area's place, then the
+// pane; then WebKit's module is
+// loaded, which maps a few hundred libraries: off the main loop, and only
+// once those frames are drawn, because a frame that starts a thread (a font,
+// an icon, the GL driver) would wait on the dynamic loader's lock for the
+// whole load. Then the web services, the first tab and its toolbar, a turn
+// each.
+void SnifferView::continueStartUp() {
+  switch (startUp_) {
+    case StartUp::waitingForFirstFrame:
+      startUp_ = StartUp::contentShown;
+      set_opacity(1.0);
+      waitForNextFrame();
+      return;
+    case StartUp::contentShown:
+      startUp_ = StartUp::paneMade;
+      if (makePane_) {
+        if (auto pane = makePane_(expansion_, onOpenStream_)) {
+          // The placeholder leaves the split before it goes.
+          split_.set_end_child(pane->widget());
+          pane_ = std::move(pane);
+          applyExpansion();
+          waitForNextFrame();
+          return;
+        }
+      }
+      [[fallthrough]];
+    case StartUp::paneMade:
+      startUp_ = StartUp::engineRequested;
+      FinderWebView::prepareEngine(services_.scheduler, [this, token = lifetime_.token()] {
+        if (token) makeFirstTab();
+      });
+      return;
+    case StartUp::engineRequested: return;
+  }
+}
+
+void SnifferView::waitForNextFrame() {
+  if (frameHandler_) return;
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(gobj()));
+  if (!clock) return;
+  frameClock_ = GObjectPtr<GdkFrameClock>::ref(clock);
+  frameHandler_ = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                                     auto* view = static_cast<SnifferView*>(data);
+                                     view->stopWaitingForFrame();
+                                     view->continueStartUp();
+                                   }),
+                                   this);
+}
+
+void SnifferView::stopWaitingForFrame() {
+  if (frameHandler_) g_signal_handler_disconnect(frameClock_.get(), frameHandler_);
+  frameHandler_ = 0;
+  frameClock_.reset();
+}
+
 void SnifferView::makeFirstTab() {
-  if (tabs_.empty()) addTab();
+  SnifferWebServices::shared();
+  services_.scheduler.post([this, token = lifetime_.token()] {
+    if (!token) return;
+    if (tabs_.empty()) addTab();
+    services_.scheduler.post([this, token] {
+      if (token) makeControls();
+    });
+  });
+}
+
+void SnifferView::makeControls() {
+  if (controls_ || tabs_.empty()) return;
+  controls_ = std::make_unique<SnifferBrowserControls>(
+      selectedTab().manager(),
+      SnifferBrowserControls::Services{services_.websites, SnifferWebServices::shared().adBlocker(),
+                                       SnifferWebServices::shared().proxy(), services_.openPanel,
+                                       services_.savePanel, services_.modalGuard, services_.scheduler},
+      [this](const Url& address) { addTab(address); });
+  controlsSlot_.append(*controls_);
 }
 
 std::size_t SnifferView::selectedIndex() const {
@@ -227,11 +270,7 @@ void SnifferView::addTab(const std::optional<Url>& url) {
       });
   tabButtons_.append(*button);
   webArea_.add_overlay(tab->webView());
-  SnifferManager& manager = tab->manager();
   tabs_.push_back({id, std::move(tab), button});
-  if (!controls_) makeControls(manager);
-  controls_->set_can_target(true);
-  controls_->set_can_focus(true);
   selectedID_ = id;
   showSelection();
   if (url) {
@@ -302,7 +341,37 @@ void SnifferView::showSelection() {
   pane_->setMonitor(tab.networkMonitor());
 }
 
+double SnifferView::easeInOut(double time) {
+  if (time <= 0) return 0;
+  if (time >= 1) return 1;
+  // The curve from (0, 0) to (1, 1) through the control points (0.42, 0)
+  // and (0.58, 1): its parameter for `time` found by halving, as its x
+  // grows with it.
+  const auto coordinate = [](double s, double first, double second) {
+    const double rest = 1 - s;
+    return 3 * rest * rest * s * first + 3 * rest * s * s * second + s * s * s;
+  };
+  double low = 0;
+  double high = 1;
+  for (int step = 0; step < 40; ++step) {
+    const double middle = (low + high) / 2;
+    (coordinate(middle, 0.42, 0.58) < time ? low : high) = middle;
+  }
+  return coordinate((low + high) / 2, 0, 1);
+}
+
 void SnifferView::applyExpansion() {
+  const bool expanded = expansion_.isExpanded.get();
+  const bool changed = shownExpanded_ && *shownExpanded_ != expanded;
+  shownExpanded_ = expanded;
+  if (changed && splitPlaced_ && split_.get_mapped() && split_.get_height() > 0) {
+    animatePane(expanded);
+    return;
+  }
+  settlePane();
+}
+
+void SnifferView::settlePane() {
   const bool expanded = expansion_.isExpanded.get();
   pane_->widget().set_size_request(-1, expanded ? minimumPaneHeight : collapsedPaneHeight);
   if (expanded && splitPlaced_) {
@@ -313,7 +382,40 @@ void SnifferView::applyExpansion() {
   keepPaneSize();
 }
 
+void SnifferView::animatePane(bool expanded) {
+  const int height = split_.get_height();
+  paneMotion_ = PaneMotion{split_.get_position(),
+                           expanded ? std::max(minimumWebAreaHeight, height - idealPaneHeight)
+                                    : height - collapsedPaneHeight,
+                           std::nullopt};
+  // The pane passes through heights below its smallest on the way.
+  pane_->widget().set_size_request(-1, collapsedPaneHeight);
+  split_.set_shrink_end_child(true);
+  if (paneTick_ == 0) {
+    paneTick_ = split_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+      return stepPane(clock->get_frame_time());
+    });
+  }
+}
+
+bool SnifferView::stepPane(std::int64_t frameTime) {
+  PaneMotion& motion = *paneMotion_;
+  // Timed from the first frame it draws, so that frame shows where it starts.
+  if (!motion.startTime) motion.startTime = frameTime;
+  const double elapsed = static_cast<double>(frameTime - *motion.startTime) /
+                         static_cast<double>(std::chrono::microseconds(expansionDuration).count());
+  const double progress = easeInOut(std::min(1.0, elapsed));
+  split_.set_position(motion.from + static_cast<int>(std::lround((motion.to - motion.from) * progress)));
+  if (elapsed < 1) return true;
+  paneTick_ = 0;
+  paneMotion_.reset();
+  split_.set_shrink_end_child(false);
+  settlePane();
+  return false;
+}
+
 void SnifferView::keepPaneSize() {
+  if (paneMotion_) return;
   const int largest = split_.property_max_position().get_value();
   if (largest <= 0) return;
   if (!splitPlaced_) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "V3E8Vadazoz/ui/SnifferTab.h"
 #include "V3E8Vadazoz/ui/SnifferTabButton.h"
 #include "V3E8Vadazoz/ui/SnifferWindowController.h"
+#include "platform/GObjectPtr.h"
 #include "platform/Lifetime.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Scheduler.h"
@@ -33,8 +35,8 @@
 // is selected; a new tab leaves the others playing; the panel's hide
 // ("Velmora.SnifferWindowDidClose") pauses them all. There is always one
 // tab once WebKit's module is loaded, which happens off the main loop once
-// the view has been drawn: the toolbar (out of the pointer's and the focus's
-// reach until then) comes a turn after the module, the first tab a turn after the toolbar.
+// the view's first frames are on screen (the pane comes with the second),
+// before the first tab is made.
 //
 // Main thread only. The services must outlive the view.
 class SnifferView final : public Gtk::Box {
@@ -56,8 +58,16 @@ public:
   static constexpr int minimumPaneHeight = 135;
   static constexpr int idealPaneHeight = 180;
   static constexpr int collapsedPaneHeight = 42;
+  // The pane grows and shrinks to its new height over this long, easing in
+  // and out.
+  static constexpr std::chrono::milliseconds expansionDuration{200};
 
-  // Without `makePane` the pane's place holds an empty box of its size.
+  // The ease-in-out curve of that motion: how far along it is (0 to 1) at
+  // `time`, a share (0 to 1) of its duration.
+  static double easeInOut(double time);
+
+  // Without `makePane` the pane's place holds an empty box of its size; so
+  // it does until the view's first frame is painted.
   SnifferView(Services services, SnifferWindowPort::OpenStream onOpenStream, MakeSnifferStreamsPane makePane = {});
   ~SnifferView() override;
 
@@ -66,19 +76,20 @@ public:
   // panel, and the detected-streams pane unless `makePane` makes another.
   static SnifferWindowController::MakeContent panelContent(MakeSnifferStreamsPane makePane = {});
 
-  // Whether the first tab is made (WebKit's module is loaded).
-  bool isReady() const { return !tabs_.empty(); }
+  // Whether the first tab is made with its toolbar (WebKit's module is
+  // loaded).
+  bool isReady() const { return controls_ != nullptr; }
   std::size_t tabCount() const { return tabs_.size(); }
   SnifferTab& tab(std::size_t index) { return *tabs_.at(index).tab; }
   SnifferTabButton& tabButton(std::size_t index) { return *tabs_.at(index).button; }
   std::size_t selectedIndex() const;
   SnifferTab& selectedTab() { return tab(selectedIndex()); }
-  // The toolbar, once WebKit's module is loaded; out of reach until the
-  // first tab is made.
+  // The toolbar, once the view is ready.
   SnifferBrowserControls* controls() { return controls_.get(); }
   Gtk::Button& newTabButton() { return newTab_; }
   Gtk::Paned& split() { return split_; }
   SnifferStreamsExpansion& streamsExpansion() { return expansion_; }
+  // The placeholder until the first frame is painted.
   SnifferStreamsPane& streamsPane() { return *pane_; }
 
   // Appends a tab and selects it, leaving the others playing; `url` opens
@@ -95,14 +106,22 @@ private:
     SnifferTabButton* button;
   };
 
-  void loadEngineAfterFirstFrame();
-  void engineReady();
-  void makeControls(SnifferManager& manager);
+  enum class StartUp { waitingForFirstFrame, contentShown, paneMade, engineRequested };
+  // The next step of the first showing, after a frame painted.
+  void continueStartUp();
+  void waitForNextFrame();
+  void stopWaitingForFrame();
   void makeFirstTab();
+  void makeControls();
   std::optional<std::size_t> indexOf(std::uint64_t id) const;
   // Shows the selected tab without pausing anything.
   void showSelection();
+  // The pane's height for the expanded flag: moved there over
+  // expansionDuration when it changes on screen, at once otherwise.
   void applyExpansion();
+  void settlePane();
+  void animatePane(bool expanded);
+  bool stepPane(std::int64_t frameTime);
   void keepPaneSize();
 
   Services services_;
@@ -117,15 +136,26 @@ private:
   Gtk::Box tabButtons_{Gtk::Orientation::HORIZONTAL, 5};
   Gtk::Button newTab_;
   Gtk::Box controlsSlot_{Gtk::Orientation::VERTICAL};
-  // What the toolbar shows before the first tab: nothing, and it goes nowhere.
-  std::unique_ptr<SnifferManager> toolbarManager_;
   std::unique_ptr<SnifferBrowserControls> controls_;
   Gtk::Paned split_{Gtk::Orientation::VERTICAL};
   Gtk::Overlay webArea_;
   Gtk::Box webAreaFloor_;
   std::unique_ptr<SnifferStreamsPane> pane_;
   bool splitPlaced_ = false;
-  bool engineRequested_ = false;
+  std::optional<bool> shownExpanded_;
+  // The split's position moving from `from` to `to`, from the frame time
+  // of its first frame (microseconds).
+  struct PaneMotion {
+    int from;
+    int to;
+    std::optional<std::int64_t> startTime;
+  };
+  std::optional<PaneMotion> paneMotion_;
+  guint paneTick_ = 0;
+  MakeSnifferStreamsPane makePane_;
+  StartUp startUp_ = StartUp::waitingForFirstFrame;
+  GObjectPtr<GdkFrameClock> frameClock_;
+  gulong frameHandler_ = 0;
   std::vector<ScopedConnection> connections_;
   NotificationCenter::Token panelHidden_;
   Lifetime lifetime_;

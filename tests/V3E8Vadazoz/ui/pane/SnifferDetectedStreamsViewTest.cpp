@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include <gtkmm/listview.h>
+#include <gtkmm/snapshot.h>
+#include <gtkmm/widgetpaintable.h>
 #include <gtkmm/window.h>
 
 #include "V3E8Vadazoz/ui/SnifferDetectedStreamsView.h"
@@ -38,6 +42,47 @@ void collectTexts(Gtk::Widget& widget, std::vector<std::string>& texts) {
 }
 
 void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+
+// The opacities of the fills in `widget`'s drawing that are neither its
+// lines nor its dimmed texts: those of the accent colour, read from GTK's
+// own text form of the drawing.
+std::vector<double> translucentFills(Gtk::Widget& widget) {
+  auto paintable = Gtk::WidgetPaintable::create(widget);
+  auto snapshot = Gtk::Snapshot::create();
+  paintable->snapshot(snapshot, widget.get_width(), widget.get_height());
+  GskRenderNode* node = gtk_snapshot_to_node(snapshot->gobj());
+  std::vector<double> fills;
+  if (!node) return fills;
+  GBytes* bytes = gsk_render_node_serialize(node);
+  const std::string drawing(static_cast<const char*>(g_bytes_get_data(bytes, nullptr)), g_bytes_get_size(bytes));
+  g_bytes_unref(bytes);
+  gsk_render_node_unref(node);
+  const std::regex fill(R"(color: rgba\((\d+),(\d+),(\d+),([0-9.]+)\))");
+  for (auto match = std::sregex_iterator(drawing.begin(), drawing.end(), fill); match != std::sregex_iterator(); ++match) {
+    const bool grey = (*match)[1] == (*match)[2] && (*match)[2] == (*match)[3];
+    if (!grey) fills.push_back(std::round(std::stod((*match)[4]) * 100) / 100);
+  }
+  std::sort(fills.begin(), fills.end());
+  fills.erase(std::unique(fills.begin(), fills.end()), fills.end());
+  return fills;
+}
+
+// The pointer entering or leaving `widget`, as its motion controller hears
+// it (GTK 4 offers no public way to inject input).
+void hover(Gtk::Widget& widget, bool entering) {
+  GListModel* controllers = gtk_widget_observe_controllers(widget.gobj());
+  for (guint index = 0; index < g_list_model_get_n_items(controllers); ++index) {
+    auto* controller = static_cast<GtkEventController*>(g_list_model_get_item(controllers, index));
+    if (GTK_IS_EVENT_CONTROLLER_MOTION(controller)) {
+      if (entering)
+        g_signal_emit_by_name(controller, "enter", 2.0, 2.0);
+      else
+        g_signal_emit_by_name(controller, "leave");
+    }
+    g_object_unref(controller);
+  }
+  g_object_unref(controllers);
+}
 
 // The pane on the real monitor, saved links and downloader, on a manual
 // clock, in a window of its own; the downloads reach a real server.
@@ -386,3 +431,23 @@ TEST_F(SnifferDetectedStreamsViewTest, ATabChangeShowsTheOtherTabsStreamsAndTheF
 }
 
 }  // namespace
+
+// The saved badge is filled with the accent colour at 9 %, at 18 % while the
+// pointer is over it.
+TEST_F(SnifferDetectedStreamsViewTest, TheSavedBadgeDeepensItsFillWhileThePointerIsOverIt) {
+  detect("https://cdn.example/live.m3u8", "Evening News");
+  click(rowOf("https://cdn.example/live.m3u8").saveButton());
+  settle();
+  Row& row = rowOf("https://cdn.example/live.m3u8");
+  Gtk::Button& badge = row.badge();
+  ASSERT_TRUE(badge.get_mapped());
+  EXPECT_EQ(translucentFills(row), (std::vector<double>{0.09}));
+
+  hover(badge, true);
+  settle();
+  EXPECT_EQ(translucentFills(row), (std::vector<double>{0.18}));
+
+  hover(badge, false);
+  settle();
+  EXPECT_EQ(translucentFills(row), (std::vector<double>{0.09}));
+}

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include <gtk/gtk.h>
 #include <gtkmm/window.h>
 
 #include "V3E8Vadazoz/ui/SnifferView.h"
@@ -51,9 +55,14 @@ struct ViewServices {
 // The finder's root view in a window of the panel's size, its first tab made.
 class ShownView : public ViewServices {
 public:
-  ShownView() {
+  // `beforeShowing` is handed the window, realized but not yet shown.
+  explicit ShownView(const std::function<void(Gtk::Window&)>& beforeShowing = {}) {
     window_.set_default_size(1100, 800);
     window_.set_child(view);
+    if (beforeShowing) {
+      gtk_widget_realize(GTK_WIDGET(window_.gobj()));
+      beforeShowing(window_);
+    }
     window_.present();
     EXPECT_TRUE(runMainLoopUntil([&] { return view.isReady() && view.get_height() > 0; }, 30s));
   }
@@ -98,6 +107,26 @@ private:
 
 TestHttpServer::Reply html(const std::string& body) { return {200, body, "text/html"}; }
 
+// Runs `change`, then the main loop until `window` has painted a frame.
+bool changeAndPaint(Gtk::Window& window, const std::function<void()>& change) {
+  bool painted = false;
+  change();
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj()));
+  const gulong handler = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                                            *static_cast<bool*>(data) = true;
+                                          }),
+                                          &painted);
+  const bool done = runMainLoopUntil([&] { return painted; });
+  g_signal_handler_disconnect(clock, handler);
+  return done;
+}
+
+bool webKitIsMapped() {
+  std::ifstream maps("/proc/self/maps");
+  const std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+  return mapped.find("libwebkitgtk") != std::string::npos;
+}
+
 }  // namespace
 
 TEST(SnifferTabCaptionTest, TheTitleElseTheHostElseTheTypedTextElseNewTab) {
@@ -122,36 +151,6 @@ TEST(SnifferTabCaptionTest, TheTitleElseTheHostElseTheTypedTextElseNewTab) {
 
 // WebKit's module loads only once the view is drawn; then the toolbar comes,
 // out of reach, and the first tab with its web view on a later turn.
-TEST(SnifferViewTest, TheFirstTabComesAfterThePanelIsDrawnAndAfterItsToolbar) {
-  ViewServices given;
-  auto view = std::make_unique<SnifferView>(given.services(), SnifferWindowPort::OpenStream{});
-  runMainLoopUntil([] { return false; }, 1s);
-  EXPECT_FALSE(view->isReady()) << "no tab before the view is shown";
-  EXPECT_EQ(view->controls(), nullptr);
-
-  Gtk::Window window;
-  window.set_default_size(1100, 800);
-  window.set_child(*view);
-  bool drawn = false;
-  window.present();
-  ASSERT_TRUE(runMainLoopUntil([&] {
-    if (view->get_mapped() && !drawn) {
-      // The module is asked for only after the view's first frame.
-      EXPECT_EQ(view->controls(), nullptr);
-      drawn = true;
-    }
-    return view->controls() != nullptr;
-  }, 30s));
-  EXPECT_FALSE(view->isReady());
-  EXPECT_FALSE(view->controls()->get_can_target() || view->controls()->get_can_focus());
-  ASSERT_TRUE(runMainLoopUntil([&] { return view->isReady(); }));
-  EXPECT_TRUE(view->controls()->get_can_target() && view->controls()->get_can_focus());
-  EXPECT_EQ(view->tabCount(), 1u);
-  window.unset_child();
-  view.reset();
-  given.writes.drain();
-}
-
 TEST(SnifferViewTest, TabsKeepTheirPagesAcrossSwitchesAndOnlyTheSelectedOneIsSeenReachedAndInTheToolbar) {
   TestHttpServer server;
   server.serve("/one.html", html("<!DOCTYPE html><title>First page</title><body>one"));
@@ -287,4 +286,64 @@ TEST(SnifferViewTest, TheCollapsedPaneIsExactlyItsStripAndTheWebAreaNeverShrinks
   view.split().set_position(0);
   drainMainLoop();
   EXPECT_GE(view.split().get_start_child()->get_height(), SnifferView::minimumWebAreaHeight);
+}
+
+// WebKit's module is loaded after the view's first frame is on screen, never
+// beside it: while the loader maps it, a frame that starts a thread (a font,
+// an icon, the GL driver) would wait for the whole load.
+TEST(SnifferViewTest, TheFirstFrameIsPaintedBeforeWebKitIsLoadedAndTheFirstTabComesAfter) {
+  ASSERT_FALSE(webKitIsMapped());
+  std::optional<bool> mappedAtFirstFrame;
+  ShownView shown([&](Gtk::Window& window) {
+    g_signal_connect(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj())), "after-paint",
+                     G_CALLBACK(+[](GdkFrameClock* clock, gpointer data) {
+                       *static_cast<std::optional<bool>*>(data) = webKitIsMapped();
+                       g_signal_handlers_disconnect_by_data(clock, data);
+                     }),
+                     &mappedAtFirstFrame);
+  });
+  ASSERT_TRUE(shown.view.isReady());
+  ASSERT_TRUE(mappedAtFirstFrame.has_value());
+  EXPECT_FALSE(*mappedAtFirstFrame);
+  EXPECT_TRUE(webKitIsMapped());
+}
+
+TEST(SnifferPaneMotionTest, ThePaneMovesOverAFifthOfASecondEasingInAndOut) {
+  EXPECT_EQ(SnifferView::expansionDuration, std::chrono::milliseconds(200));
+  const struct {
+    double time;
+    double progress;
+  } cases[] = {{-1, 0}, {0, 0}, {0.1, 0.0197}, {0.25, 0.1292}, {0.5, 0.5}, {0.75, 0.8708}, {0.9, 0.9803}, {1, 1}, {2, 1}};
+  for (const auto& [time, progress] : cases) EXPECT_NEAR(SnifferView::easeInOut(time), progress, 0.0005) << time;
+}
+
+// A collapse or an expansion on screen moves the boundary from where it was:
+// the first frame after it still shows the old height (the motion is timed
+// from that frame), and the pane ends at its new one.
+TEST(SnifferViewTest, CollapsingAndExpandingMoveThePaneFromItsHeightToItsNewOne) {
+  ShownView shown;
+  SnifferView& view = shown.view;
+  Gtk::Widget& pane = view.streamsPane().widget();
+  ASSERT_TRUE(runMainLoopUntil([&] { return pane.get_height() >= SnifferView::minimumPaneHeight; }));
+  Gtk::Window& window = *dynamic_cast<Gtk::Window*>(view.get_root());
+  // The toolbar laid out, so the split keeps its height from here on.
+  ASSERT_TRUE(runMainLoopUntil([&] { return view.controls()->get_height() > 0; }));
+  const auto height = [&] { return view.split().get_height(); };
+  for (int frames = 0, last = -1; height() != last && frames < 50; ++frames) {
+    last = height();
+    ASSERT_TRUE(changeAndPaint(window, [&] { window.queue_draw(); }));
+  }
+  for (const bool expanded : {false, true}) {
+    const int before = view.split().get_position();
+    ASSERT_TRUE(changeAndPaint(window, [&] { view.streamsExpansion().isExpanded.set(expanded); }));
+    EXPECT_EQ(view.split().get_position(), before) << (expanded ? "expanding" : "collapsing");
+    if (expanded) {
+      EXPECT_TRUE(runMainLoopUntil([&] {
+        return pane.get_height() >= SnifferView::minimumPaneHeight && view.split().get_position() < before;
+      }));
+    } else {
+      EXPECT_TRUE(runMainLoopUntil([&] { return pane.get_height() == SnifferView::collapsedPaneHeight; }));
+    }
+    EXPECT_GE(view.split().get_start_child()->get_height(), SnifferView::minimumWebAreaHeight);
+  }
 }
