@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int logoGap = 8;
 constexpr int speakerSize = 9;
 constexpr int speakerGap = 5;
 constexpr int symbolSize = 16;
@@ -272,7 +271,7 @@ void LongListRow::measure_vfunc(Gtk::Orientation orientation, int, int& minimum,
   }
   if (orientation == Gtk::Orientation::HORIZONTAL) {
     // The texts shrink into their ellipsis: they ask for no width.
-    minimum = natural = look_.leadWidth + logoGap + controls + controlGap + footerLeast;
+    minimum = natural = look_.leadWidth + look_.leadGap + controls + controlGap + footerLeast;
     return;
   }
   refreshFonts();
@@ -303,7 +302,7 @@ void LongListRow::size_allocate_vfunc(int width, int height, int) {
   }
   textEnd_ = first ? end : end - controlGap;
   if (footer_) {
-    const int start = look_.leadWidth + logoGap;
+    const int start = look_.leadWidth + look_.leadGap;
     const int footerWidth = std::max(0, textEnd_ - start);
     int least = 0, wanted = 0, ignored = 0;
     footer_->measure(Gtk::Orientation::HORIZONTAL, -1, least, wanted, ignored, ignored);
@@ -318,7 +317,7 @@ void LongListRow::size_allocate_vfunc(int width, int height, int) {
 LongListRow::Geometry LongListRow::geometry() const {
   refreshFonts();
   Geometry where;
-  where.textStart = look_.leadWidth + logoGap;
+  where.textStart = look_.leadWidth + look_.leadGap;
   where.textEnd = std::max(where.textStart, textEnd_);
   const int lines = titleSlot_ + (subtitle_ ? look_.lineSpacing + subtitleSlot_ : 0) +
                     (detail_ ? look_.lineSpacing + detailSlot_ : 0);

@@ -87,6 +87,8 @@ public:
     std::optional<LineLook> detail = std::nullopt;
     Lead lead = Lead::logo;
     int leadWidth = 30;
+    // Between the lead and the lines.
+    int leadGap = 8;
     int leadHeight = 22;
     // A symbol's or a badge's symbol's size.
     int symbolSize = 16;

@@ -1,8 +1,10 @@
 #include "V3E8Vadazoz/ui/SnifferDetectedStreamRow.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/snapshot.h>
 
 #include "V3E8Vadazoz/engine/DetectedStreamTexts.h"
 #include "V3E8Vadazoz/ui/SnifferWidgets.h"
@@ -10,6 +12,16 @@
 namespace {
 
 constexpr const char* savedMessage = "Saved";
+// The divider under every row starts this far from the row's leading edge,
+// under the text column rather than the symbol.
+constexpr int dividerIndent = 36;
+
+LongListRow::Look streamLook() {
+  LongListRow::Look look;
+  look.lineSpacing = 3;
+  look.leadGap = 10;
+  return look;
+}
 
 Gtk::Label* caption(std::initializer_list<const char*> styleClasses) {
   auto* label = makePlainLabel("", styleClasses);
@@ -38,7 +50,7 @@ void setText(Gtk::Label& label, const std::string& text) {
 
 SnifferDetectedStreamRow::SnifferDetectedStreamRow(Actions actions)
     : Glib::ObjectBase("VelmoraSnifferDetectedStreamRow"),
-      LongListRow(LogoLoader::shared(), 3),
+      LongListRow(LogoLoader::shared(), streamLook()),
       actions_(std::move(actions)) {
   add_css_class("velmora-finder-stream-row");
   setMonospaceSubtitle(true);
@@ -220,6 +232,24 @@ void SnifferDetectedStreamRow::showJob(const M3U8DownloadJobState* job) {
   setShown(*savedDot_, duration.has_value());
   setShown(*duration_, duration.has_value());
   setText(*duration_, duration.value_or(""));
+}
+
+void SnifferDetectedStreamRow::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+  LongListRow::snapshot_vfunc(snapshot);
+  // Drawn across the row's padding, whose origin is the content's corner.
+  GtkStyleContext* style = gtk_widget_get_style_context(gobj());
+  GtkBorder padding{};
+  gtk_style_context_get_padding(style, &padding);
+  GdkRGBA color;
+  gtk_style_context_get_color(style, &color);
+  color.alpha *= 0.15F;
+  const int outerWidth = get_width() + padding.left + padding.right;
+  const int length = std::max(0, outerWidth - dividerIndent);
+  const int start = get_direction() == Gtk::TextDirection::RTL ? 0 : dividerIndent;
+  const graphene_rect_t line = GRAPHENE_RECT_INIT(static_cast<float>(start - padding.left),
+                                                   static_cast<float>(get_height() + padding.bottom - 1),
+                                                   static_cast<float>(length), 1.0F);
+  gtk_snapshot_append_color(snapshot->gobj(), &color, &line);
 }
 
 std::string SnifferDetectedStreamRow::statusText() const {

@@ -67,6 +67,9 @@ public:
   bool showsStatusLine() const { return status_->get_visible(); }
   Gtk::Label& durationLabel() { return *duration_; }
 
+protected:
+  void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
 private:
   Gtk::Button* addButton(const char* label, Action Actions::*action);
   void setBadgeHovered(bool hovered);

@@ -16,13 +16,17 @@ namespace {
 
 constexpr int pairSymbolSize = 9;
 
-// A header button whose symbol is drawn in the accent colour while it
-// matches the pane's state, secondary otherwise.
+// A pair button is drawn in the accent colour, on an accent tint, while it
+// matches the pane's state; secondary on a grey tint otherwise.
 void highlight(Gtk::Image& symbol, bool matches) {
-  if (matches)
+  Gtk::Widget* button = symbol.get_parent();
+  if (matches) {
     swapStyleClass(symbol, "velmora-finder-secondary", "velmora-finder-accent");
-  else
+    button->add_css_class("velmora-finder-highlighted");
+  } else {
     swapStyleClass(symbol, "velmora-finder-accent", "velmora-finder-secondary");
+    button->remove_css_class("velmora-finder-highlighted");
+  }
 }
 
 }  // namespace
@@ -76,11 +80,12 @@ void SnifferDetectedStreamsView::buildHeader() {
   auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
 
   auto* pair = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 2);
-  pair->add_css_class("velmora-finder-badge");
+  pair->add_css_class("velmora-finder-pair");
   pair->set_valign(Gtk::Align::CENTER);
   const auto pairButton = [&](const char* iconName, const char* tooltip, Gtk::Image*& symbol) {
     auto* button = makeSymbolButton(iconName, pairSymbolSize, {"velmora-finder-secondary"});
     symbol = dynamic_cast<Gtk::Image*>(button->get_child());
+    button->add_css_class("velmora-finder-pair-button");
     button->set_tooltip_text(tooltip);
     setAccessibleName(*button, tooltip);
     pair->append(*button);
