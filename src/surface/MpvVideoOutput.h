@@ -25,10 +25,12 @@ class MpvVideoOutput : public PlayerPictureTap {
 public:
   enum class Kind { gl, software };
 
-  // VELMORA_VIDEO_OUTPUT=software or gl; OpenGL unless told otherwise.
+  // VELMORA_VIDEO_OUTPUT=software or gl; without either, the software
+  // picture where the machine draws OpenGL on the CPU only (there it costs
+  // less than mpv's GL drawing plus GTK compositing it), else OpenGL.
   static Kind kindFromEnvironment();
-  // The value of that variable as a kind; OpenGL for anything unknown.
-  static Kind kindNamed(std::string_view name);
+  // `requested` is that variable's value (empty when unset).
+  static Kind kindFor(std::string_view requested, bool glIsSoftwareOnly);
   static std::unique_ptr<MpvVideoOutput> create(MpvMediaPlayer& player, Kind kind);
 
   ~MpvVideoOutput() override = default;

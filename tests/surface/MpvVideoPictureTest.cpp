@@ -29,10 +29,26 @@ void showsPicture(Gtk::Window& window) {
 
 }  // namespace
 
-TEST(MpvVideoOutputTest, TheSoftwareRendererIsChosenOnlyByName) {
-  EXPECT_EQ(MpvVideoOutput::kindNamed("software"), MpvVideoOutput::Kind::software);
-  for (const char* name : {"gl", "", "Software", "sw", "software "}) {
-    EXPECT_EQ(MpvVideoOutput::kindNamed(name), MpvVideoOutput::Kind::gl) << name;
+TEST(MpvVideoOutputTest, TheSoftwarePictureIsChosenByNameOrWhereGlIsDrawnOnTheCpuOnly) {
+  using Kind = MpvVideoOutput::Kind;
+  struct Case {
+    const char* requested;
+    bool glIsSoftwareOnly;
+    Kind kind;
+  };
+  for (const Case& test : {
+           Case{"software", false, Kind::software},
+           Case{"software", true, Kind::software},
+           Case{"gl", true, Kind::gl},
+           Case{"gl", false, Kind::gl},
+           Case{"", true, Kind::software},
+           Case{"", false, Kind::gl},
+           Case{"Software", false, Kind::gl},
+           Case{"sw", true, Kind::software},
+           Case{"software ", false, Kind::gl},
+       }) {
+    EXPECT_EQ(MpvVideoOutput::kindFor(test.requested, test.glIsSoftwareOnly), test.kind)
+        << '"' << test.requested << "\" " << test.glIsSoftwareOnly;
   }
 }
 
