@@ -44,7 +44,7 @@ public:
   Gtk::Widget& widget() override { return *this; }
 
   bool canBeRead() const override { return hasRenderContext() && get_mapped(); }
-  void redraw() override { queue_render(); }
+  void readAsShown() override { queue_render(); }
   // Pictures handed to tap readers.
   std::uint64_t picturesRead() const { return picturesRead_; }
 

@@ -110,6 +110,13 @@ void MpvVideoPicture::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot
   if (hasPendingRead()) serveRead();
 }
 
+void MpvVideoPicture::readAsShown() {
+  // GTK shows the memory mpv drew into: the read is served from it, with no
+  // redraw of the picture and the window.
+  if (picture_ && get_mapped()) serveRead();
+  if (hasPendingRead()) queue_draw();
+}
+
 bool MpvVideoPicture::drawnWithCairo() {
   Gtk::Native* native = get_native();
   GskRenderer* renderer = native ? gtk_native_get_renderer(native->gobj()) : nullptr;

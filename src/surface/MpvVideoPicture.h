@@ -38,7 +38,7 @@ public:
   bool hasRenderContext() const override { return static_cast<bool>(renderContext_); }
   Gtk::Widget& widget() override { return *this; }
   bool canBeRead() const override { return hasRenderContext() && get_mapped(); }
-  void redraw() override { queue_draw(); }
+  void readAsShown() override;
 
 protected:
   void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
