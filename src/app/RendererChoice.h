@@ -2,19 +2,31 @@
 
 #include <string_view>
 
-// GTK's renderer for the process, chosen before GTK draws anything.
+// How GTK draws the process, chosen before GTK starts.
 namespace RendererChoice {
 
-// The GSK_RENDERER value to set, or empty to leave GTK's own choice: cairo
-// where OpenGL is drawn on the CPU only and the user named neither the video
-// output (VELMORA_VIDEO_OUTPUT) nor GTK's renderer. There the window and
-// mpv's software picture are drawn without GL: no GL renderer set-up and
-// shader compiles before the first frame, no llvmpipe pass per frame. Web
-// views still show, their pages' GL pictures read back. The arguments are
-// the two variables' values (null when unset).
-std::string_view rendererFor(const char* videoOutput, const char* gskRenderer, bool glIsSoftwareOnly);
+// What to set in the environment; an empty value is left alone.
+struct Settings {
+  // GSK_RENDERER.
+  std::string_view renderer;
+  // GDK_DEBUG.
+  std::string_view gdkDebug;
+  bool operator==(const Settings&) const = default;
+};
 
-// Sets it in the process's environment; before GTK makes its first window.
+// Where OpenGL is drawn on the CPU only and the user named neither the video
+// output (VELMORA_VIDEO_OUTPUT) nor GTK's renderer, GTK draws with cairo and
+// without GL at all (GDK's gl-disable, unless GDK_DEBUG is set already): the
+// window and mpv's software picture cost no llvmpipe pass per frame, and
+// launch skips loading the GL driver with the display and GTK's GL set-up
+// before the first frame. Web views still show, their pages drawn by WebKit
+// without GL. Elsewhere nothing is set. The arguments are the variables'
+// values (null when unset).
+Settings settingsFor(const char* videoOutput, const char* renderer, const char* gdkDebug, bool glIsSoftwareOnly);
+
+// Sets them in the process's environment, before GTK opens the display.
+// Programs Velmora starts (a file manager showing a recording) inherit them;
+// on such a machine they draw best that way too.
 void apply();
 
 }  // namespace RendererChoice
