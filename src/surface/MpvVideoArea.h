@@ -45,8 +45,6 @@ public:
 
   bool canBeRead() const override { return hasRenderContext() && get_mapped(); }
   void readAsShown() override { queue_render(); }
-  // Pictures handed to tap readers.
-  std::uint64_t picturesRead() const { return picturesRead_; }
 
 protected:
   void on_realize() override;
@@ -71,5 +69,4 @@ private:
   // which must go while it is still there.
   Glib::RefPtr<Gdk::GLContext> preparedContext_;
   std::unique_ptr<MpvRenderContext> renderContext_;
-  std::uint64_t picturesRead_ = 0;
 };

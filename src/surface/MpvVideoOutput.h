@@ -68,6 +68,8 @@ public:
 
   // Frames handed over by mpv and drawn here (not redraws at a new size).
   std::uint64_t videoFramesRendered() const { return videoFramesRendered_; }
+  // Pictures handed to tap readers.
+  std::uint64_t picturesRead() const { return picturesRead_; }
   // Emitted on the main loop when mpv has a new frame, before it is drawn;
   // the picture's size may have changed with it.
   sigc::signal<void()>& signalFrameReady() { return frameReady_; }
@@ -89,6 +91,7 @@ protected:
 
   MpvMediaPlayer& player_;
   std::uint64_t videoFramesRendered_ = 0;
+  std::uint64_t picturesRead_ = 0;
   sigc::signal<void()> frameReady_;
 
 private:

@@ -136,5 +136,6 @@ void MpvVideoPicture::serveRead() {
   for (int y = 0; y < region.height; ++y, row += stride_) {
     std::memcpy(picture.pixels.data() + static_cast<std::size_t>(y) * picture.stride, row, picture.stride);
   }
+  ++picturesRead_;
   read->reader(std::move(picture));
 }
