@@ -1,6 +1,7 @@
 // record-play CLIP --record none|normal|hd [--out FILE] [--seconds N]:
 // plays CLIP in one 700 × 430 window holding the player surface, as
-// surface-play does, with sound through the default sound server, and from
+// surface-play does (its picture drawn as the app chooses, see
+// MpvVideoOutput::kindFromEnvironment), with sound through the default sound server, and from
 // the moment playback starts records the player area into FILE (Normal or HD)
 // for N seconds (default 20), or only plays. Then it prints one line and quits:
 //   record=R cpu=S dropped=D gap=G pictures=P
@@ -34,7 +35,7 @@
 #include "recording/CaptureSetup.h"
 #include "recording/CaptureSource.h"
 #include "recording/PlayerCaptureWriter.h"
-#include "surface/MpvVideoArea.h"
+#include "surface/MpvVideoOutput.h"
 #include "surface/OKVideoPlayerRegistry.h"
 #include "surface/OpenCvFaceSource.h"
 #include "surface/PlayerSurface.h"
@@ -102,7 +103,8 @@ struct Session {
       : player({.videoOutput = "libmpv", .audioOutput = std::nullopt}),
         model(PlayerModel::Services{player, http, chooser}),
         faces(player),
-        videoArea(player) {
+        output(MpvVideoOutput::create(player, MpvVideoOutput::kindFromEnvironment())),
+        videoArea(*output) {
     model.setWebPlayerRegistries(&YouTubePlayerRegistry::shared(), &OKVideoPlayerRegistry::shared());
     window.set_default_size(700, 430);
     auto* surface = Gtk::make_managed<PlayerSurface>(model, player, videoArea, faces);
@@ -116,7 +118,8 @@ struct Session {
   NoFileChooser chooser;
   PlayerModel model;
   OpenCvFaceSource faces;
-  MpvVideoArea videoArea;
+  std::unique_ptr<MpvVideoOutput> output;
+  MpvVideoOutput& videoArea;
   Gtk::Window window;
   std::unique_ptr<PlayerCaptureWriter> writer;
   std::unique_ptr<CaptureSource> source;

@@ -1,14 +1,16 @@
 // surface-play CLIP [--mode normal|fill|rotate|manual|smart] [--seconds N]
-//              [--window surface|main]:
+//              [--window surface|main] [--full-screen]:
 // plays CLIP in one 700 × 430 window holding the player surface, put together
 // as the app puts it together (libmpv drawing through the render API, OpenCV
 // face finding, the playback model), in the given display mode; with
 // --window main, in Velmora's main window instead, with its control bar
-// under the picture and its time moving. The picture is drawn as the app
-// draws it: with OpenGL, or with mpv's software renderer when
-// VELMORA_VIDEO_OUTPUT=software. N seconds
+// under the picture and its time moving; with --full-screen, the window
+// fills the screen. The picture is drawn as the app
+// draws it: with OpenGL, or with mpv's software renderer where OpenGL is
+// software only or VELMORA_VIDEO_OUTPUT=software; GTK's renderer is left to
+// GSK_RENDERER. N seconds
 // (default 20) after playback starts it prints one line and quits:
-//   mode=M cpu=S rendered=F dropped=D paints=P
+//   mode=M cpu=S rendered=F dropped=D paints=P picture=WxH
 // cpu: user + system seconds of the whole process, every thread included.
 // rendered: new frames mpv handed to the video area and that were drawn.
 // dropped: mpv's frame-drop-count (frames the video output threw away because
@@ -18,6 +20,7 @@
 // in use here (video-sync is left at audio), so they would always read 0.
 // paints: frames GTK drew in the window; more than rendered only where the
 // picture moved between frames (Smart Reframe easing its pan).
+// picture: the video output's size in the window, in logical pixels.
 // A harness for benchmarks (see playback-cpu.sh), not a user feature. Sound
 // goes to mpv's null output, so no sound server is needed.
 #include <sys/resource.h>
@@ -33,7 +36,9 @@
 #include <string>
 #include <string_view>
 
+#include <gdkmm/display.h>
 #include <gdkmm/frameclock.h>
+#include <gdkmm/monitor.h>
 #include <gtkmm/application.h>
 #include <gtkmm/window.h>
 
@@ -89,6 +94,7 @@ struct Arguments {
   PortraitDisplayMode mode = PortraitDisplayMode::normal;
   double seconds = 20;
   WindowKind window = WindowKind::surface;
+  bool fullScreen = false;
 };
 
 std::optional<Arguments> parse(int argc, char** argv) {
@@ -109,6 +115,8 @@ std::optional<Arguments> parse(int argc, char** argv) {
       const std::string_view kind = argv[++index];
       if (kind != "surface" && kind != "main") return std::nullopt;
       arguments.window = kind == "main" ? WindowKind::main : WindowKind::surface;
+    } else if (word == "--full-screen") {
+      arguments.fullScreen = true;
     } else if (!haveClip && !word.starts_with("--")) {
       arguments.clip = word;
       haveClip = true;
@@ -162,7 +170,7 @@ struct Session {
 int main(int argc, char** argv) {
   const std::optional<Arguments> arguments = parse(argc, argv);
   if (!arguments) {
-    std::fprintf(stderr, "usage: surface-play CLIP [--mode normal|fill|rotate|manual|smart] [--seconds N] [--window surface|main]\n");
+    std::fprintf(stderr, "usage: surface-play CLIP [--mode normal|fill|rotate|manual|smart] [--seconds N] [--window surface|main] [--full-screen]\n");
     return 2;
   }
   const std::filesystem::path clip = std::filesystem::absolute(arguments->clip);
@@ -194,9 +202,12 @@ int main(int argc, char** argv) {
             const MpvMediaPlayer& player = session->player;
             const std::int64_t dropped = player.integerProperty("frame-drop-count").value_or(0) +
                                          player.integerProperty("decoder-frame-drop-count").value_or(0);
-            std::printf("mode=%s cpu=%.2f rendered=%llu dropped=%lld paints=%llu\n", arguments->modeName, cpu,
+            Gtk::Widget& picture = session->videoArea.widget();
+            std::printf("mode=%s cpu=%.2f rendered=%llu dropped=%lld paints=%llu picture=%dx%d\n",
+                        arguments->modeName, cpu,
                         static_cast<unsigned long long>(session->videoArea.videoFramesRendered()),
-                        static_cast<long long>(dropped), static_cast<unsigned long long>(session->paints));
+                        static_cast<long long>(dropped), static_cast<unsigned long long>(session->paints),
+                        picture.get_width(), picture.get_height());
             std::fflush(stdout);
             application->quit();
           });
@@ -208,6 +219,21 @@ int main(int argc, char** argv) {
       status = 1;
       application->quit();
     });
+    if (arguments->fullScreen) {
+      // A virtual X server has no window manager to honour the request, so
+      // the window is also made the screen's size.
+      GdkRectangle screen{0, 0, 1920, 1080};
+      if (auto display = Gdk::Display::get_default()) {
+        if (auto monitor = std::dynamic_pointer_cast<Gdk::Monitor>(display->get_monitors()->get_object(0))) {
+          Gdk::Rectangle geometry;
+          monitor->get_geometry(geometry);
+          screen = *geometry.gobj();
+        }
+      }
+      session->window->set_default_size(screen.width, screen.height);
+      session->window->set_decorated(false);
+      session->window->fullscreen();
+    }
     session->window->present();
     if (auto surface = session->window->get_surface()) {
       surface->get_frame_clock()->signal_paint().connect([&] { ++session->paints; });

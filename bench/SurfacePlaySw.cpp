@@ -5,7 +5,8 @@
 // scaled and converted by mpv on the CPU into a memory buffer at the
 // picture's pixel size, and GTK shows that buffer as a memory texture in a
 // plain widget's snapshot. No OpenGL context is made
-// for the video, so under GSK_RENDERER=cairo the process never starts EGL.
+// for the video, so under GSK_RENDERER=cairo no GL draws at all (GDK still
+// opens EGL with the display).
 // N seconds (default 20) after playback starts it prints one line and quits:
 //   mode=sw cpu=S rendered=F dropped=D paints=P render_ms=R
 // with the fields of surface-play; render_ms is the mean main-thread time of

@@ -3,7 +3,9 @@
 # 20 s in Velmora's player surface (surface-play), in Normal and in Smart
 # Reframe, in Velmora's main window (control bar shown, its time moving) drawn
 # with OpenGL and with mpv's software renderer (VELMORA_VIDEO_OUTPUT), the
-# latter also under GTK's cairo renderer, and
+# latter also under GTK's cairo renderer with GDK's GL off (what the app
+# chooses where OpenGL is software only), that one also at full screen, where every frame decoded
+# must also be painted (rendered = paints), and
 # in a prototype surface drawn by libmpv's software renderer into a memory
 # texture (surface-play-sw), under GTK's OpenGL renderer and under its cairo
 # renderer, beside the same bare window with a GL area drawn by mpv's OpenGL
@@ -103,14 +105,20 @@ for ((round = 1; round <= rounds; ++round)); do
     echo "velmora_$mode $line"
   done
   for output in gl software software_cairo; do
-    renderer=; [[ $output == *_cairo ]] && renderer=cairo
-    if ! line=$(env ${renderer:+GSK_RENDERER=$renderer} VELMORA_VIDEO_OUTPUT=${output%_cairo} "$surface_play" "$clip" --window main \
+    drawing=(); [[ $output == *_cairo ]] && drawing=(GSK_RENDERER=cairo GDK_DEBUG=gl-disable)
+    if ! line=$(env "${drawing[@]}" VELMORA_VIDEO_OUTPUT=${output%_cairo} "$surface_play" "$clip" --window main \
         --seconds "$seconds" 2>"$work/velmora-main.log"); then
       cat "$work/velmora-main.log" >&2
       exit 1
     fi
     echo "velmora_main_$output $line"
   done
+  if ! line=$(GSK_RENDERER=cairo GDK_DEBUG=gl-disable VELMORA_VIDEO_OUTPUT=software "$surface_play" "$clip" --window main --full-screen \
+      --seconds "$seconds" 2>"$work/velmora-main.log"); then
+    cat "$work/velmora-main.log" >&2
+    exit 1
+  fi
+  echo "velmora_full_software_cairo $line"
   for renderer in gl cairo; do
     if ! line=$(GSK_RENDERER=$renderer "$surface_play_sw" "$clip" --seconds "$seconds" 2>"$work/velmora-sw.log"); then
       cat "$work/velmora-sw.log" >&2
@@ -153,11 +161,11 @@ main_sw_cairo_cpu=$(median "$(field velmora_main_software_cairo cpu)") mpv_cpu=$
 sw_gl_cpu=$(median "$(field velmora_sw_gl cpu)") sw_cairo_cpu=$(median "$(field velmora_sw_cairo cpu)")
 gl_area_cpu=$(median "$(field velmora_gl_area cpu)")
 echo "clip:           1920x1080 30 fps ${codec[1]} with a face, ${seconds} s played, ${rounds} rounds"
-for player in velmora_normal velmora_smart velmora_main_gl velmora_main_software velmora_main_software_cairo velmora_sw_gl velmora_sw_cairo velmora_gl_area; do
-  printf '%-22s cpu=%s (median %s) dropped=%s rendered=%s paints=%s\n' "${player/_/ }:" "$(field $player cpu)" \
+for player in velmora_normal velmora_smart velmora_main_gl velmora_main_software velmora_main_software_cairo velmora_full_software_cairo velmora_sw_gl velmora_sw_cairo velmora_gl_area; do
+  printf '%-28s cpu=%s (median %s) dropped=%s rendered=%s paints=%s\n' "${player/_/ }:" "$(field $player cpu)" \
     "$(median "$(field $player cpu)")" "$(field $player dropped)" "$(field $player rendered)" "$(field $player paints)"
 done
-printf '%-22s cpu=%s (median %s) dropped=%s\n' "mpv:" "$(field mpv cpu)" "$mpv_cpu" "$(field mpv dropped)"
+printf '%-28s cpu=%s (median %s) dropped=%s\n' "mpv:" "$(field mpv cpu)" "$mpv_cpu" "$(field mpv dropped)"
 LC_ALL=C awk -v v="$normal_cpu" -v s="$smart_cpu" -v w="$main_cpu" -v ws="$main_sw_cpu" -v wc="$main_sw_cairo_cpu" -v m="$mpv_cpu" \
   -v g="$sw_gl_cpu" -v c="$sw_cairo_cpu" -v a="$gl_area_cpu" 'BEGIN {
   if (m > 0) printf "ratio=%.2f (median velmora normal / median mpv)\n", v / m; else print "ratio=n/a"

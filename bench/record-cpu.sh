@@ -2,7 +2,11 @@
 # record-cpu.sh: what recording costs. Under one virtual X server and one
 # private sound server, Velmora's player surface (record-play) plays a
 # 1080p30 clip with a tone in a 700 × 430 window for 20 s (a) only playing,
-# (b) recording Normal, (c) recording HD; and (d) while it only plays, ffmpeg
+# (b) recording Normal, (c) recording HD, drawn as the app draws where OpenGL
+# is software only (mpv's software picture under GTK's cairo renderer, GDK's
+# GL off), then
+# (a) and (b) again on the GL area under GTK's GL renderer (gl_none,
+# gl_normal); and (d) while it only plays, ffmpeg
 # records the same screen rectangle with x11grab and the sound from
 # @DEFAULT_MONITOR@ with libx264 and aac, as a yardstick. ffmpeg encodes as
 # Velmora's writer does for that size (veryfast, zerolatency, High, a key
@@ -63,9 +67,12 @@ cat >"$work/runs.sh" <<'RUNS'
 set -euo pipefail
 work=$1 seconds=$2 record_play=$3 clip=$4 rounds=$5 size=$6 bit_rate=$7
 for ((round = 1; round <= rounds; ++round)); do
-  for record in none normal hd; do
+  for record in none normal hd gl_none gl_normal; do
     out="$work/$record-$round.mp4"
-    if ! line=$("$record_play" "$clip" --record "$record" --out "$out" --seconds "$seconds" 2>"$work/velmora.log"); then
+    drawing=(GSK_RENDERER=cairo GDK_DEBUG=gl-disable VELMORA_VIDEO_OUTPUT=software)
+    [[ $record == gl_* ]] && drawing=(GSK_RENDERER=gl VELMORA_VIDEO_OUTPUT=gl)
+    if ! line=$(env "${drawing[@]}" "$record_play" "$clip" --record "${record#gl_}" --out "$out" --seconds "$seconds" \
+        2>"$work/velmora.log"); then
       cat "$work/velmora.log" >&2
       exit 1
     fi
@@ -73,7 +80,8 @@ for ((round = 1; round <= rounds; ++round)); do
   done
   # The window sits at the screen's top-left corner (no window manager runs),
   # and the player fills it, so ffmpeg grabs the same 700 × 430 rectangle.
-  "$record_play" "$clip" --record none --seconds $((seconds + 4)) >"$work/playing.log" 2>&1 &
+  GSK_RENDERER=cairo GDK_DEBUG=gl-disable VELMORA_VIDEO_OUTPUT=software "$record_play" "$clip" --record none --seconds $((seconds + 4)) \
+    >"$work/playing.log" 2>&1 &
   player=$!
   sleep 3
   # -benchmark reports its times at the info level.
@@ -120,13 +128,15 @@ none=$(median "$(field velmora_none cpu)") normal=$(median "$(field velmora_norm
 hd=$(median "$(field velmora_hd cpu)") grab=$(median "$(field ffmpeg cpu)")
 echo "clip: 1920x1080 30 fps h264, ${seconds} s in a ${width}x${height} window, ${rounds} rounds;" \
   "ffmpeg at $((bit_rate / 1000)) kbit/s as Velmora Normal"
-for run in none normal hd; do
+for run in none normal hd gl_none gl_normal; do
   printf '%-16s cpu=%s (median %s) dropped=%s gap_ms=%s' "velmora $run:" "$(field velmora_$run cpu)" \
     "$(median "$(field velmora_$run cpu)")" "$(field velmora_$run dropped)" "$(field velmora_$run gap)"
-  [[ $run == none ]] && echo || echo " file_fps=$(rates "$run") file_kb=$(sizes "$run")"
+  [[ $run == *none ]] && echo || echo " file_fps=$(rates "$run") file_kb=$(sizes "$run")"
 done
 printf '%-16s cpu=%s (median %s) file_fps=%s file_kb=%s\n' "ffmpeg x11grab:" "$(field ffmpeg cpu)" "$grab" \
   "$(rates ffmpeg)" "$(sizes ffmpeg)"
-LC_ALL=C awk -v a="$none" -v b="$normal" -v c="$hd" -v g="$grab" 'BEGIN {
-  printf "overhead normal=%.2f s, hd=%.2f s; ", b - a, c - a
-  if (g > 0) printf "normal/ffmpeg=%.2f hd/ffmpeg=%.2f\n", (b - a) / g, (c - a) / g; else print "ffmpeg n/a" }'
+gl_none=$(median "$(field velmora_gl_none cpu)") gl_normal=$(median "$(field velmora_gl_normal cpu)")
+LC_ALL=C awk -v a="$none" -v b="$normal" -v c="$hd" -v g="$grab" -v ga="$gl_none" -v gb="$gl_normal" 'BEGIN {
+  printf "overhead normal=%.2f s, hd=%.2f s, gl normal=%.2f s; ", b - a, c - a, gb - ga
+  if (g > 0) printf "normal/ffmpeg=%.2f hd/ffmpeg=%.2f gl_normal/ffmpeg=%.2f\n", (b - a) / g, (c - a) / g, (gb - ga) / g
+  else print "ffmpeg n/a" }'

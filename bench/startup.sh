@@ -19,13 +19,15 @@ trap 'rm -rf "$work"' EXIT
 for tool in ffmpeg mpv xvfb-run; do
   command -v "$tool" >/dev/null || { echo "$0: $tool is missing" >&2; exit 1; }
 done
-# Beside them, two bare player surfaces: surface-play (the OpenGL area the app
+# Velmora runs as it chooses for this machine, and again forced to its GL
+# area (VELMORA_VIDEO_OUTPUT=gl, GTK's GL renderer). Beside them, two bare
+# player surfaces: surface-play (the OpenGL area the app
 # uses) and the prototype surface-play-sw (libmpv's software renderer into a
 # memory texture), under GTK's OpenGL renderer and under its cairo renderer,
 # which starts no EGL at all, once opening the clip before GTK starts (which
 # only the software renderer allows) and once after the window is shown; and
 # the same bare window with a GL area as the app draws (surface-play-sw --gl-area).
-players=(velmora surface-gl gl-area surface-sw-gl surface-sw-cairo surface-sw-cairo-late mpv)
+players=(velmora velmora-gl surface-gl gl-area surface-sw-gl surface-sw-cairo surface-sw-cairo-late mpv)
 if command -v celluloid >/dev/null; then
   players+=(celluloid)
 else
@@ -56,6 +58,7 @@ for ((round = 1; round <= rounds; ++round)); do
   for player in "$@"; do
     case $player in
       velmora) command=("$velmora" "$clip") ;;
+      velmora-gl) command=(env VELMORA_VIDEO_OUTPUT=gl "$velmora" "$clip") ;;
       surface-gl) command=("$bench/surface-play" "$clip" --seconds 60) ;;
       gl-area) command=("$bench/surface-play-sw" "$clip" --gl-area --seconds 0) ;;
       surface-sw-gl) command=(env GSK_RENDERER=gl "$bench/surface-play-sw" "$clip" --seconds 0) ;;

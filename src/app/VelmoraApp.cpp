@@ -9,6 +9,7 @@
 #include <glib-unix.h>
 
 #include "V3E8Vadazoz/ui/SnifferWebServices.h"
+#include "app/RendererChoice.h"
 #include "platform/HttpClient.h"
 #include "surface/OKVideoPlayerRegistry.h"
 #include "surface/YouTubePlayerRegistry.h"
@@ -40,6 +41,7 @@ Glib::RefPtr<Gio::MenuItem> skipMenuItem(const SkipItem& item) {
 VelmoraApp::VelmoraApp() : VelmoraApp(Options{}) {}
 
 VelmoraApp::VelmoraApp(Options options) : options_(std::move(options)) {
+  RendererChoice::apply();
   // Files and addresses handed over by the system (command line, file
   // manager, a second launch) arrive through open; a test may give its
   // running instance another id with --gapplication-app-id.

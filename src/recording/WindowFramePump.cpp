@@ -112,7 +112,7 @@ void WindowFramePump::afterPaint(GdkFrameClock*, gpointer self) {
   if (pump.owedReadDone_) pump.handOnOwedPicture();
   const std::int64_t now = g_get_monotonic_time();
   if (now < pump.nextCaptureDue_ - captureSlack || pump.capturePending_) {
-    if (pump.owed_ && !pump.redrawAsked_) pump.redrawForOwedPicture();
+    if (pump.owed_ && !pump.askedAsShown_) pump.askForOwedPictureAsShown();
     return;
   }
   // Due times keep a 30 Hz grid; after a stall (or at the start) the grid
@@ -129,19 +129,20 @@ void WindowFramePump::pictureDue(std::int64_t now) {
     read_.reset();
     if (!owed_) {
       // Nothing new was drawn since the last picture: the next one drawn
-      // is taken, and drawn again on purpose only if a frame passes without
-      // one (a still picture), so a playing video is never drawn twice.
+      // is taken, and the tap is asked for its picture as it stands only if
+      // a frame passes without one (a still picture), so a playing video is
+      // never drawn twice.
       owed_ = true;
-      redrawAsked_ = false;
+      askedAsShown_ = false;
       askForPicture(*tap, region, now);
       return;
     }
-    if (!redrawAsked_) {
-      // The loop stalled over the frame the redraw waited for.
-      redrawForOwedPicture();
+    if (!askedAsShown_) {
+      // The loop stalled over the frame the owed picture waited for.
+      askForOwedPictureAsShown();
       return;
     }
-    // Drawn again on purpose and still not read: the window's render
+    // Asked for as it stands and still not read: the window's render
     // stands in.
   }
   renderWindow();
@@ -220,10 +221,12 @@ void WindowFramePump::pictureRead(CapturedVideoFrame frame, const PlayerPictureT
   }
 }
 
-void WindowFramePump::redrawForOwedPicture() {
-  redrawAsked_ = true;
+void WindowFramePump::askForOwedPictureAsShown() {
+  askedAsShown_ = true;
   PlayerRecordingSurface* surface = registry_.surface();
-  if (PlayerPictureTap* tap = surface ? surface->pictureTap() : nullptr) tap->redraw();
+  if (PlayerPictureTap* tap = surface ? surface->pictureTap() : nullptr) tap->readAsShown();
+  // A tap that keeps its picture in memory hands it over at once.
+  if (owedReadDone_) handOnOwedPicture();
 }
 
 void WindowFramePump::handOnOwedPicture() {

@@ -54,7 +54,7 @@ private:
   PlayerPictureTap* readableTap(PlayerPictureTap::Region& region);
   void askForPicture(PlayerPictureTap& tap, const PlayerPictureTap::Region& region, std::int64_t notBefore);
   void pictureRead(CapturedVideoFrame frame, const PlayerPictureTap::Region& region);
-  void redrawForOwedPicture();
+  void askForOwedPictureAsShown();
   void handOnOwedPicture();
   // Hands on the picture read and asks for the next one.
   void handOn(PlayerPictureTap& tap, const PlayerPictureTap::Region& region);
@@ -78,9 +78,9 @@ private:
   std::optional<CapturedVideoFrame> read_;
   PlayerPictureTap::Region readRegion_;
   // A picture was due but none had been read: the next one read goes out
-  // as it comes; a frame later a redraw is asked for it.
+  // as it comes; a frame later the tap is asked for it as it stands.
   bool owed_ = false;
-  bool redrawAsked_ = false;
+  bool askedAsShown_ = false;
   // The owed picture was read: it goes out after this frame is painted.
   bool owedReadDone_ = false;
   FrameHandler onFrame_;

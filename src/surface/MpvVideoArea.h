@@ -44,9 +44,7 @@ public:
   Gtk::Widget& widget() override { return *this; }
 
   bool canBeRead() const override { return hasRenderContext() && get_mapped(); }
-  void redraw() override { queue_render(); }
-  // Pictures handed to tap readers.
-  std::uint64_t picturesRead() const { return picturesRead_; }
+  void readAsShown() override { queue_render(); }
 
 protected:
   void on_realize() override;
@@ -71,5 +69,4 @@ private:
   // which must go while it is still there.
   Glib::RefPtr<Gdk::GLContext> preparedContext_;
   std::unique_ptr<MpvRenderContext> renderContext_;
-  std::uint64_t picturesRead_ = 0;
 };

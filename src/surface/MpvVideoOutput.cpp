@@ -3,16 +3,19 @@
 #include <cstdlib>
 #include <utility>
 
+#include "platform/SoftwareGraphics.h"
 #include "surface/MpvVideoArea.h"
 #include "surface/MpvVideoPicture.h"
 
 MpvVideoOutput::Kind MpvVideoOutput::kindFromEnvironment() {
   const char* name = std::getenv("VELMORA_VIDEO_OUTPUT");
-  return kindNamed(name ? name : "");
+  return kindFor(name ? name : "", SoftwareGraphics::isSoftwareOnlyHere());
 }
 
-MpvVideoOutput::Kind MpvVideoOutput::kindNamed(std::string_view name) {
-  return name == "software" ? Kind::software : Kind::gl;
+MpvVideoOutput::Kind MpvVideoOutput::kindFor(std::string_view requested, bool glIsSoftwareOnly) {
+  if (requested == "software") return Kind::software;
+  if (requested == "gl") return Kind::gl;
+  return glIsSoftwareOnly ? Kind::software : Kind::gl;
 }
 
 std::unique_ptr<MpvVideoOutput> MpvVideoOutput::create(MpvMediaPlayer& player, Kind kind) {

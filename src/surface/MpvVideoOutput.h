@@ -25,10 +25,12 @@ class MpvVideoOutput : public PlayerPictureTap {
 public:
   enum class Kind { gl, software };
 
-  // VELMORA_VIDEO_OUTPUT=software or gl; OpenGL unless told otherwise.
+  // VELMORA_VIDEO_OUTPUT=software or gl; without either, the software
+  // picture where the machine draws OpenGL on the CPU only (there it costs
+  // less than mpv's GL drawing plus GTK compositing it), else OpenGL.
   static Kind kindFromEnvironment();
-  // The value of that variable as a kind; OpenGL for anything unknown.
-  static Kind kindNamed(std::string_view name);
+  // `requested` is that variable's value (empty when unset).
+  static Kind kindFor(std::string_view requested, bool glIsSoftwareOnly);
   static std::unique_ptr<MpvVideoOutput> create(MpvMediaPlayer& player, Kind kind);
 
   ~MpvVideoOutput() override = default;
@@ -66,6 +68,8 @@ public:
 
   // Frames handed over by mpv and drawn here (not redraws at a new size).
   std::uint64_t videoFramesRendered() const { return videoFramesRendered_; }
+  // Pictures handed to tap readers.
+  std::uint64_t picturesRead() const { return picturesRead_; }
   // Emitted on the main loop when mpv has a new frame, before it is drawn;
   // the picture's size may have changed with it.
   sigc::signal<void()>& signalFrameReady() { return frameReady_; }
@@ -87,6 +91,7 @@ protected:
 
   MpvMediaPlayer& player_;
   std::uint64_t videoFramesRendered_ = 0;
+  std::uint64_t picturesRead_ = 0;
   sigc::signal<void()> frameReady_;
 
 private:

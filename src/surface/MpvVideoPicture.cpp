@@ -1,10 +1,12 @@
 #include "surface/MpvVideoPicture.h"
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
 
 #include <gtk/gtk.h>
+#include <gtkmm/native.h>
 #include <gtkmm/snapshot.h>
 
 #include "platform/GLibPtr.h"
@@ -59,6 +61,16 @@ bool MpvVideoPicture::renderPicture() {
   // premultiplied as it stands.
   picture_ = GObjectPtr<GdkTexture>::adopt(
       gdk_memory_texture_new(width, height, GDK_MEMORY_B8G8R8A8_PREMULTIPLIED, bytes.get(), stride));
+  // Cairo's ARGB32 is the same memory order on a little-endian machine; the
+  // surface keeps the bytes as long as a drawing of it lives.
+  pictureSurface_.reset();
+  if constexpr (std::endian::native == std::endian::little) {
+    pictureSurface_ = Cairo::ImageSurface::create(static_cast<unsigned char*>(pixels), Cairo::Surface::Format::ARGB32,
+                                                  width, height, static_cast<int>(stride));
+    static const cairo_user_data_key_t bytesKey{};
+    cairo_surface_set_user_data(pictureSurface_->cobj(), &bytesKey, g_bytes_ref(bytes.get()),
+                                [](void* data) { g_bytes_unref(static_cast<GBytes*>(data)); });
+  }
   pixels_ = static_cast<const std::uint8_t*>(pixels);
   stride_ = stride;
   return true;
@@ -85,8 +97,30 @@ void MpvVideoPicture::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot
   const GdkRGBA black{0, 0, 0, 1};
   gtk_snapshot_append_color(snapshot->gobj(), &black, &bounds);
   if (!picture_) return;
-  gtk_snapshot_append_texture(snapshot->gobj(), picture_.get(), &bounds);
+  if (pictureSurface_ && drawnWithCairo()) {
+    cairo_t* context = gtk_snapshot_append_cairo(snapshot->gobj(), &bounds);
+    const double scale = 1.0 / get_scale_factor();
+    cairo_scale(context, scale, scale);
+    cairo_set_source_surface(context, pictureSurface_->cobj(), 0, 0);
+    cairo_paint(context);
+    cairo_destroy(context);
+  } else {
+    gtk_snapshot_append_texture(snapshot->gobj(), picture_.get(), &bounds);
+  }
   if (hasPendingRead()) serveRead();
+}
+
+void MpvVideoPicture::readAsShown() {
+  // GTK shows the memory mpv drew into: the read is served from it, with no
+  // redraw of the picture and the window.
+  if (picture_ && get_mapped()) serveRead();
+  if (hasPendingRead()) queue_draw();
+}
+
+bool MpvVideoPicture::drawnWithCairo() {
+  Gtk::Native* native = get_native();
+  GskRenderer* renderer = native ? gtk_native_get_renderer(native->gobj()) : nullptr;
+  return renderer && GSK_IS_CAIRO_RENDERER(renderer);
 }
 
 void MpvVideoPicture::serveRead() {
@@ -102,5 +136,6 @@ void MpvVideoPicture::serveRead() {
   for (int y = 0; y < region.height; ++y, row += stride_) {
     std::memcpy(picture.pixels.data() + static_cast<std::size_t>(y) * picture.stride, row, picture.stride);
   }
+  ++picturesRead_;
   read->reader(std::move(picture));
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include <cairomm/surface.h>
 #include <gdk/gdk.h>
 #include <gtkmm/widget.h>
 #include <sigc++/sigc++.h>
@@ -17,7 +18,7 @@
 // into memory at the widget's pixel size, and the widget shows it as a
 // memory texture. Under a software GL stack this costs less than mpv's GL
 // drawing plus GTK's compositing of a GL area, and with GTK's cairo renderer
-// the process never starts EGL; MpvVideoArea stays the choice with a GPU.
+// nothing is drawn with GL; MpvVideoArea stays the choice with a GPU.
 //
 // The render context is made with the widget, so a file opened before the
 // widget is in any window opens, probes and decodes meanwhile. The player
@@ -37,7 +38,7 @@ public:
   bool hasRenderContext() const override { return static_cast<bool>(renderContext_); }
   Gtk::Widget& widget() override { return *this; }
   bool canBeRead() const override { return hasRenderContext() && get_mapped(); }
-  void redraw() override { queue_draw(); }
+  void readAsShown() override;
 
 protected:
   void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
@@ -53,9 +54,14 @@ private:
   bool renderPicture();
   // Serves the waiting read from the frame shown, if it is due.
   void serveRead();
+  // Whether GTK draws this widget's window with cairo rather than OpenGL.
+  bool drawnWithCairo();
 
   std::unique_ptr<MpvSoftwareRenderContext> renderContext_;
   GObjectPtr<GdkTexture> picture_;
+  // The same memory for cairo, which paints it as it is: GTK's cairo
+  // renderer would convert a texture's every pixel through floats first.
+  Cairo::RefPtr<Cairo::ImageSurface> pictureSurface_;
   // The memory of picture_, which the texture keeps.
   const std::uint8_t* pixels_ = nullptr;
   std::size_t stride_ = 0;

@@ -37,7 +37,8 @@ public:
   // read waits at a time: a new call replaces it, a null reader cancels it.
   // A region outside the framebuffer is never read.
   virtual void readPicture(Region region, std::int64_t notBefore, Reader reader) = 0;
-  // Draws the picture again on the next frame though nothing changed, so a
-  // waiting read is served while the picture stands still.
-  virtual void redraw() = 0;
+  // Serves a waiting read that is due with the picture as it stands, though
+  // nothing changed: at once where the widget keeps what it shows in memory,
+  // else by drawing it again on the next frame.
+  virtual void readAsShown() = 0;
 };

@@ -1,8 +1,10 @@
 #include <chrono>
 #include <fstream>
+#include <memory>
 
 #include <glib.h>
 #include <gtest/gtest.h>
+
 #include <gtkmm/box.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/headerbar.h>
@@ -24,7 +26,7 @@
 #include "support/TemporaryDirectory.h"
 #include "toolkit/PlayerSurfaceRegistry.h"
 #include "support/gtk/GtkTestEnvironment.h"
-#include "surface/MpvVideoArea.h"
+#include "surface/MpvVideoOutput.h"
 #include "surface/PlayerHostingView.h"
 
 namespace {
@@ -97,7 +99,8 @@ TEST(WindowRecordingTest, RecordsThePlayerAreaAndTheSystemSound) {
 
   MpvMediaPlayer player{MpvMediaPlayer::Options{"libmpv", "pulse"}};
   PlayerSurfaceRegistry registry;
-  MpvVideoArea area{player};
+  const std::unique_ptr<MpvVideoOutput> output = MpvVideoOutput::create(player, MpvVideoOutput::kindFromEnvironment());
+  MpvVideoOutput& area = *output;
   NoFaces faces;
   Gtk::Window window;
   window.set_decorated(false);
@@ -213,7 +216,8 @@ TEST_P(WindowRecordingEdgeTest, EveryEdgePixelIsThePlayers) {
   TemporaryDirectory directory;
   MpvMediaPlayer player{MpvMediaPlayer::Options{"libmpv", "null"}};
   PlayerSurfaceRegistry registry;
-  MpvVideoArea area{player};
+  const std::unique_ptr<MpvVideoOutput> output = MpvVideoOutput::create(player, MpvVideoOutput::kindFromEnvironment());
+  MpvVideoOutput& area = *output;
   NoFaces faces;
   Gtk::Window window;
   Gtk::HeaderBar titleBar;
@@ -317,7 +321,8 @@ TEST_P(WindowRecordingShownTest, RecordsThePlayerAreaAsShown) {
   TemporaryDirectory directory;
   MpvMediaPlayer player{MpvMediaPlayer::Options{"libmpv", "null"}};
   PlayerSurfaceRegistry registry;
-  MpvVideoArea area{player};
+  const std::unique_ptr<MpvVideoOutput> output = MpvVideoOutput::create(player, MpvVideoOutput::kindFromEnvironment());
+  MpvVideoOutput& area = *output;
   NoFaces faces;
   Gtk::Window window;
   window.set_decorated(false);

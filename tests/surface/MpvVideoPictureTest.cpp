@@ -29,10 +29,26 @@ void showsPicture(Gtk::Window& window) {
 
 }  // namespace
 
-TEST(MpvVideoOutputTest, TheSoftwareRendererIsChosenOnlyByName) {
-  EXPECT_EQ(MpvVideoOutput::kindNamed("software"), MpvVideoOutput::Kind::software);
-  for (const char* name : {"gl", "", "Software", "sw", "software "}) {
-    EXPECT_EQ(MpvVideoOutput::kindNamed(name), MpvVideoOutput::Kind::gl) << name;
+TEST(MpvVideoOutputTest, TheSoftwarePictureIsChosenByNameOrWhereGlIsDrawnOnTheCpuOnly) {
+  using Kind = MpvVideoOutput::Kind;
+  struct Case {
+    const char* requested;
+    bool glIsSoftwareOnly;
+    Kind kind;
+  };
+  for (const Case& test : {
+           Case{"software", false, Kind::software},
+           Case{"software", true, Kind::software},
+           Case{"gl", true, Kind::gl},
+           Case{"gl", false, Kind::gl},
+           Case{"", true, Kind::software},
+           Case{"", false, Kind::gl},
+           Case{"Software", false, Kind::gl},
+           Case{"sw", true, Kind::software},
+           Case{"software ", false, Kind::gl},
+       }) {
+    EXPECT_EQ(MpvVideoOutput::kindFor(test.requested, test.glIsSoftwareOnly), test.kind)
+        << '"' << test.requested << "\" " << test.glIsSoftwareOnly;
   }
 }
 
@@ -78,7 +94,8 @@ TEST(MpvVideoPictureTest, ShowsAFileOpenedBeforeItHadAWindowAndRedrawsItAtANewSi
 }
 
 // The recorder's tap hands over the asked part of the frame shown, top row
-// first in BGRA, copied from the memory mpv drew into.
+// first in BGRA, copied from the memory mpv drew into; asked for the picture
+// as it stands, it reads that memory at once.
 TEST(MpvVideoPictureTest, HandsTheAskedPartOfTheFrameShownToATapReader) {
   gtkTestApplication();
   TemporaryDirectory directory;
@@ -101,8 +118,8 @@ TEST(MpvVideoPictureTest, HandsTheAskedPartOfTheFrameShownToATapReader) {
   // of the width become green and blue in it.
   std::optional<PlayerPicture> read;
   tap.readPicture({80, 10, 80, 70}, 0, [&](PlayerPicture taken) { read = std::move(taken); });
-  tap.redraw();
-  ASSERT_TRUE(runMainLoopUntil([&] { return read.has_value(); }, std::chrono::seconds(5))) << "never read";
+  tap.readAsShown();
+  ASSERT_TRUE(read.has_value()) << "read at once from the memory shown, with no redraw";
   ASSERT_EQ(read->width, 80);
   ASSERT_EQ(read->height, 70);
   EXPECT_FALSE(read->rgba);
@@ -122,7 +139,7 @@ TEST(MpvVideoPictureTest, HandsTheAskedPartOfTheFrameShownToATapReader) {
   // A region outside the frame is never read.
   std::optional<PlayerPicture> outside;
   tap.readPicture({100, 0, 80, 90}, 0, [&](PlayerPicture taken) { outside = std::move(taken); });
-  tap.redraw();
+  tap.readAsShown();
   auto frames = std::make_shared<int>(3);
   picture.add_tick_callback([frames](const Glib::RefPtr<Gdk::FrameClock>&) { return --*frames > 0; });
   ASSERT_TRUE(runMainLoopUntil([&] { return *frames <= 0; }));

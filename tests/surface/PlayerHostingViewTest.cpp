@@ -88,7 +88,7 @@ protected:
 
   // Torn down from the bottom up: the window lets the area go, the area frees
   // its render context, then the player goes. The area draws as the app's
-  // does, chosen by VELMORA_VIDEO_OUTPUT.
+  // does, chosen as the app chooses it.
   MpvMediaPlayer player{MpvMediaPlayer::Options{"libmpv", "null"}};
   const MpvVideoOutput::Kind kind = MpvVideoOutput::kindFromEnvironment();
   std::unique_ptr<MpvVideoOutput> output = MpvVideoOutput::create(player, kind);

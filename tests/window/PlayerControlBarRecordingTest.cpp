@@ -3,9 +3,11 @@
 // with the sound of a sound server of the test's own.
 #include <chrono>
 #include <filesystem>
+#include <memory>
 
 #include <glib.h>
 #include <gtest/gtest.h>
+
 #include <gtkmm/box.h>
 #include <gtkmm/window.h>
 
@@ -24,7 +26,7 @@
 #include "support/ScriptedRecording.h"
 #include "support/TemporaryDirectory.h"
 #include "support/gtk/GtkTestEnvironment.h"
-#include "surface/MpvVideoArea.h"
+#include "surface/MpvVideoOutput.h"
 #include "surface/PlayerSurface.h"
 #include "toolkit/PlayerSurfaceRegistry.h"
 #include "window/controlbar/PlayerControlBar.h"
@@ -53,7 +55,8 @@ TEST(PlayerControlBarRecordingTest, RecordsThePlayerFromTheQualityMenuUntilStop)
   const auto clip = makeThreeColourClip(directory.path(), 30, 480, 270);
 
   MpvMediaPlayer player{MpvMediaPlayer::Options{"libmpv", "pulse"}};
-  MpvVideoArea area{player};
+  const std::unique_ptr<MpvVideoOutput> output = MpvVideoOutput::create(player, MpvVideoOutput::kindFromEnvironment());
+  MpvVideoOutput& area = *output;
   NoFaces faces;
   ScriptedHttpClient http;
   ScriptedFileChooser chooser;

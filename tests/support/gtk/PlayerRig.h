@@ -16,8 +16,8 @@
 
 // What the real player views are made from in tests: the real model over
 // real mpv (no audio out) and the real HTTP client, a scripted open panel,
-// no faces, and the one video output, chosen by VELMORA_VIDEO_OUTPUT as the
-// app chooses it. A fixture derives from it and makes its
+// no faces, and the one video output, chosen as the app chooses it (by
+// VELMORA_VIDEO_OUTPUT, else by whether OpenGL is software only). A fixture derives from it and makes its
 // views as its own members, after these.
 struct PlayerRig {
   Glib::RefPtr<Gtk::Application> application = gtkTestApplication();
