@@ -149,6 +149,13 @@ SnifferView::SnifferView(Services services, SnifferWindowPort::OpenStream onOpen
   }));
   // A new surface has a frame clock of its own; the next map waits on it.
   connections_.emplace_back(signal_unrealize().connect([this] { stopWaitingForFrame(); }));
+  // A hidden panel paints no frames: what is left of the first showing goes
+  // on over turns, so the panel comes back with its first tab.
+  connections_.emplace_back(signal_unmap().connect([this] {
+    if (!frameHandler_) return;
+    stopWaitingForFrame();
+    waitForNextFrame();
+  }));
 }
 
 SnifferView::~SnifferView() {
@@ -207,6 +214,12 @@ void SnifferView::continueStartUp() {
 
 void SnifferView::waitForNextFrame() {
   if (frameHandler_) return;
+  if (!get_mapped()) {
+    services_.scheduler.post([this, token = lifetime_.token()] {
+      if (token) continueStartUp();
+    });
+    return;
+  }
   GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(gobj()));
   if (!clock) return;
   frameClock_ = GObjectPtr<GdkFrameClock>::ref(clock);

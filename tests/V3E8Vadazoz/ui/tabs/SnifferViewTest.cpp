@@ -308,6 +308,32 @@ TEST(SnifferViewTest, TheFirstFrameIsPaintedBeforeWebKitIsLoadedAndTheFirstTabCo
   EXPECT_TRUE(webKitIsMapped());
 }
 
+// Hidden after its first frame (focus went elsewhere at once), the panel
+// still makes its first tab, and comes back with it.
+TEST(SnifferViewTest, APanelHiddenDuringItsFirstShowingStillMakesItsFirstTab) {
+  ViewServices given;
+  auto view = std::make_unique<SnifferView>(given.services(), SnifferWindowPort::OpenStream{});
+  Gtk::Window window;
+  window.set_default_size(1100, 800);
+  window.set_child(*view);
+  bool painted = false;
+  window.present();
+  const gulong handler = g_signal_connect(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj())), "after-paint",
+                                          G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                                            *static_cast<bool*>(data) = true;
+                                          }),
+                                          &painted);
+  ASSERT_TRUE(runMainLoopUntil([&] { return painted; }));
+  g_signal_handler_disconnect(gtk_widget_get_frame_clock(GTK_WIDGET(window.gobj())), handler);
+  window.set_visible(false);
+  ASSERT_FALSE(view->isReady());
+  EXPECT_TRUE(runMainLoopUntil([&] { return view->isReady(); }, 30s));
+  EXPECT_EQ(view->tabCount(), 1u);
+  window.unset_child();
+  view.reset();
+  given.writes.drain();
+}
+
 TEST(SnifferPaneMotionTest, ThePaneMovesOverAFifthOfASecondEasingInAndOut) {
   EXPECT_EQ(SnifferView::expansionDuration, std::chrono::milliseconds(200));
   const struct {
