@@ -5,7 +5,9 @@
 // after-paint of the frame that shows it, median and 95th percentile over
 // 200 reports: half new streams, half re-detections of streams further down
 // that move to the top; with the time the report itself takes on the main
-// loop, and a frame with nothing changed, which the display paces.
+// loop, and a frame with nothing changed, which the display paces. Reports
+// are timed twice: made right after a frame (each waits a whole frame) and
+// at moments spread over the frame, as a page's requests come.
 
 #include <chrono>
 #include <optional>
@@ -67,17 +69,26 @@ int main() {
   for (int frame = 0; frame < 50; ++frame) idle.push_back(untilPainted(window, [] {}));
   std::vector<double> handled;
   std::vector<double> painted;
-  for (int i = 0; i < reports; ++i) {
-    const Url address = i % 2 ? streamAddress((i * 37) % streamCount) : streamAddress(streamCount + i);
-    painted.push_back(untilPainted(window, [&] {
+  std::vector<double> paintedAnyTime;
+  for (int i = 0; i < 2 * reports; ++i) {
+    const int n = i / 2;
+    const Url address = n % 2 ? streamAddress((n * 37) % streamCount) : streamAddress(streamCount + i);
+    // Odd rounds: the report comes right after a frame, so it waits a whole
+    // frame for the next. Even rounds: at some moment of the frame, as a
+    // page's requests do; the delays step through one 60 Hz frame.
+    const bool anyTime = i % 2 == 0;
+    if (anyTime) runMainLoopUntil([] { return false; }, std::chrono::milliseconds((n * 7) % 17));
+    const double time = untilPainted(window, [&] {
       const auto start = std::chrono::steady_clock::now();
       monitor.observe(address, {.displayName = "Again " + std::to_string(i)});
       handled.push_back(millisecondsSince(start));
-    }));
+    });
+    (anyTime ? paintedAnyTime : painted).push_back(time);
   }
   report("pane: idle frame", idle);
   report("pane: report handled", handled);
-  report("pane: report to after-paint", painted);
+  report("pane: report after a frame", painted);
+  report("pane: report at any moment", paintedAnyTime);
   window.unset_child();
   drainMainLoop();
   return 0;
