@@ -39,6 +39,7 @@
 
 #include "MainLoopGapMeter.h"
 #include "V3E8Vadazoz/ui/SnifferView.h"
+#include "platform/GLibPtr.h"
 #include "platform/SerialQueue.h"
 #include "platform/SoupHttpClient.h"
 #include "support/MainLoop.h"
@@ -440,16 +441,16 @@ ChildRun runChild(const char* program, const char* mode, const std::filesystem::
     environment = g_environ_setenv(environment, variable, folder.c_str(), TRUE);
   }
   const gchar* arguments[] = {program, mode, nullptr};
-  gchar* output = nullptr;
+  gchar* printed = nullptr;
   gint status = 0;
   ChildRun run;
-  if (g_spawn_sync(nullptr, const_cast<gchar**>(arguments), environment, G_SPAWN_DEFAULT, nullptr, nullptr, &output,
-                   nullptr, &status, nullptr) &&
-      output) {
-    run.line = output;
-    std::sscanf(output, "longest %lf shown %lf", &run.longest, &run.shown);
+  const bool ran = g_spawn_sync(nullptr, const_cast<gchar**>(arguments), environment, G_SPAWN_DEFAULT, nullptr,
+                                nullptr, &printed, nullptr, &status, nullptr);
+  const GCharPtr output(printed);
+  if (ran && output) {
+    run.line = output.get();
+    std::sscanf(output.get(), "longest %lf shown %lf", &run.longest, &run.shown);
   }
-  g_free(output);
   g_strfreev(environment);
   while (!run.line.empty() && run.line.back() == '\n') run.line.pop_back();
   return run;

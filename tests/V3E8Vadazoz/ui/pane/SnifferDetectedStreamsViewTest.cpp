@@ -18,6 +18,8 @@
 
 #include "V3E8Vadazoz/ui/SnifferDetectedStreamsView.h"
 #include "V3E8Vadazoz/ui/pane/DetectedStreamsFixtures.h"
+#include "platform/GLibPtr.h"
+#include "platform/GObjectPtr.h"
 #include "platform/SoupHttpClient.h"
 #include "support/MainLoop.h"
 #include "support/ManualScheduler.h"
@@ -53,9 +55,9 @@ std::vector<double> translucentFills(Gtk::Widget& widget) {
   GskRenderNode* node = gtk_snapshot_to_node(snapshot->gobj());
   std::vector<double> fills;
   if (!node) return fills;
-  GBytes* bytes = gsk_render_node_serialize(node);
-  const std::string drawing(static_cast<const char*>(g_bytes_get_data(bytes, nullptr)), g_bytes_get_size(bytes));
-  g_bytes_unref(bytes);
+  const GBytesPtr bytes(gsk_render_node_serialize(node));
+  const std::string drawing(static_cast<const char*>(g_bytes_get_data(bytes.get(), nullptr)),
+                            g_bytes_get_size(bytes.get()));
   gsk_render_node_unref(node);
   const std::regex fill(R"(color: rgba\((\d+),(\d+),(\d+),([0-9.]+)\))");
   for (auto match = std::sregex_iterator(drawing.begin(), drawing.end(), fill); match != std::sregex_iterator(); ++match) {
@@ -70,18 +72,17 @@ std::vector<double> translucentFills(Gtk::Widget& widget) {
 // The pointer entering or leaving `widget`, as its motion controller hears
 // it (GTK 4 offers no public way to inject input).
 void hover(Gtk::Widget& widget, bool entering) {
-  GListModel* controllers = gtk_widget_observe_controllers(widget.gobj());
-  for (guint index = 0; index < g_list_model_get_n_items(controllers); ++index) {
-    auto* controller = static_cast<GtkEventController*>(g_list_model_get_item(controllers, index));
-    if (GTK_IS_EVENT_CONTROLLER_MOTION(controller)) {
+  const auto controllers = GObjectPtr<GListModel>::adopt(gtk_widget_observe_controllers(widget.gobj()));
+  for (guint index = 0; index < g_list_model_get_n_items(controllers.get()); ++index) {
+    const auto controller = GObjectPtr<GtkEventController>::adopt(
+        static_cast<GtkEventController*>(g_list_model_get_item(controllers.get(), index)));
+    if (GTK_IS_EVENT_CONTROLLER_MOTION(controller.get())) {
       if (entering)
-        g_signal_emit_by_name(controller, "enter", 2.0, 2.0);
+        g_signal_emit_by_name(controller.get(), "enter", 2.0, 2.0);
       else
-        g_signal_emit_by_name(controller, "leave");
+        g_signal_emit_by_name(controller.get(), "leave");
     }
-    g_object_unref(controller);
   }
-  g_object_unref(controllers);
 }
 
 // The pane on the real monitor, saved links and downloader, on a manual
