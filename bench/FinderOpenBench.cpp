@@ -37,6 +37,7 @@
 #include "BenchTime.h"
 #include "MainLoopGapMeter.h"
 #include "V3E8Vadazoz/ui/SnifferView.h"
+#include "platform/GLibPtr.h"
 #include "platform/Scheduler.h"
 #include "platform/ScopedConnection.h"
 #include "support/MainLoop.h"
@@ -83,25 +84,24 @@ void serveSite(TestHttpServer& server) {
 class SiteThread {
 public:
   SiteThread() {
-    GMainContext* context = g_main_context_new();
-    loop_ = g_main_loop_new(context, FALSE);
+    // The loop holds its context.
+    const GMainContextPtr context(g_main_context_new());
+    loop_.reset(g_main_loop_new(context.get(), FALSE));
     std::promise<void> started;
-    thread_ = std::thread([this, context, &started] {
+    thread_ = std::thread([this, context = g_main_loop_get_context(loop_.get()), &started] {
       g_main_context_push_thread_default(context);
       server_ = std::make_unique<TestHttpServer>();
       serveSite(*server_);
       started.set_value();
-      g_main_loop_run(loop_);
+      g_main_loop_run(loop_.get());
       server_.reset();
       g_main_context_pop_thread_default(context);
     });
     started.get_future().wait();
-    g_main_context_unref(context);
   }
   ~SiteThread() {
-    g_main_loop_quit(loop_);
+    g_main_loop_quit(loop_.get());
     thread_.join();
-    g_main_loop_unref(loop_);
   }
   SiteThread(const SiteThread&) = delete;
   SiteThread& operator=(const SiteThread&) = delete;
@@ -109,7 +109,7 @@ public:
   std::string pageAddress() const { return server_->url("/news.html").absoluteString(); }
 
 private:
-  GMainLoop* loop_;
+  GMainLoopPtr loop_;
   std::unique_ptr<TestHttpServer> server_;
   std::thread thread_;
 };

@@ -433,25 +433,24 @@ struct ChildRun {
 // and the GL stack's shader cache in `shaders`.
 ChildRun runChild(const char* program, const char* mode, const std::filesystem::path& shaders) {
   TemporaryDirectory home;
-  gchar** environment = g_get_environ();
-  environment = g_environ_setenv(environment, "MESA_SHADER_CACHE_DIR", shaders.c_str(), FALSE);
+  GStrvPtr environment(g_get_environ());
+  environment.reset(g_environ_setenv(environment.release(), "MESA_SHADER_CACHE_DIR", shaders.c_str(), FALSE));
   for (const char* variable : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
     const auto folder = home / variable;
     std::filesystem::create_directories(folder);
-    environment = g_environ_setenv(environment, variable, folder.c_str(), TRUE);
+    environment.reset(g_environ_setenv(environment.release(), variable, folder.c_str(), TRUE));
   }
   const gchar* arguments[] = {program, mode, nullptr};
   gchar* printed = nullptr;
   gint status = 0;
   ChildRun run;
-  const bool ran = g_spawn_sync(nullptr, const_cast<gchar**>(arguments), environment, G_SPAWN_DEFAULT, nullptr,
+  const bool ran = g_spawn_sync(nullptr, const_cast<gchar**>(arguments), environment.get(), G_SPAWN_DEFAULT, nullptr,
                                 nullptr, &printed, nullptr, &status, nullptr);
   const GCharPtr output(printed);
   if (ran && output) {
     run.line = output.get();
     std::sscanf(output.get(), "longest %lf shown %lf", &run.longest, &run.shown);
   }
-  g_strfreev(environment);
   while (!run.line.empty() && run.line.back() == '\n') run.line.pop_back();
   return run;
 }

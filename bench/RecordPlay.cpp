@@ -103,7 +103,7 @@ struct Session {
       : player({.videoOutput = "libmpv", .audioOutput = std::nullopt}),
         model(PlayerModel::Services{player, http, chooser}),
         faces(player),
-        output(MpvVideoOutput::create(player, MpvVideoOutput::kindFromEnvironment())),
+        output(MpvVideoOutput::create(player)),
         videoArea(*output) {
     model.setWebPlayerRegistries(&YouTubePlayerRegistry::shared(), &OKVideoPlayerRegistry::shared());
     window.set_default_size(700, 430);

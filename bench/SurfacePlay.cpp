@@ -136,7 +136,7 @@ struct Session {
       : player({.videoOutput = "libmpv", .audioOutput = "null"}),
         model(PlayerModel::Services{player, http, chooser}),
         faces(player),
-        output(MpvVideoOutput::create(player, MpvVideoOutput::kindFromEnvironment())),
+        output(MpvVideoOutput::create(player)),
         videoArea(*output) {
     model.setWebPlayerRegistries(&YouTubePlayerRegistry::shared(), &OKVideoPlayerRegistry::shared());
     if (arguments.window == WindowKind::main) {

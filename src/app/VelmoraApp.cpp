@@ -68,7 +68,7 @@ void VelmoraApp::startUp() {
   model_ = std::make_unique<PlayerModel>(PlayerModel::Services{*player_, HttpClient::shared(), *fileChooser_});
   model_->setWebPlayerRegistries(&YouTubePlayerRegistry::shared(), &OKVideoPlayerRegistry::shared());
   faces_ = std::make_unique<OpenCvFaceSource>(*player_);
-  videoArea_ = MpvVideoOutput::create(*player_, MpvVideoOutput::kindFromEnvironment());
+  videoArea_ = MpvVideoOutput::create(*player_);
   // Ready before the window, so a file opened at launch starts at once.
   videoArea_->prepareRenderContext();
   addActions();

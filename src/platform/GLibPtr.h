@@ -22,6 +22,9 @@ using GUriPtr = std::unique_ptr<GUri, GLibFree<g_uri_unref>>;
 using GVariantPtr = std::unique_ptr<GVariant, GLibFree<g_variant_unref>>;
 using GSourcePtr = std::unique_ptr<GSource, GLibFree<g_source_unref>>;
 using GMainLoopPtr = std::unique_ptr<GMainLoop, GLibFree<g_main_loop_unref>>;
+using GMainContextPtr = std::unique_ptr<GMainContext, GLibFree<g_main_context_unref>>;
+// A NULL-ended array of texts, as g_get_environ() gives.
+using GStrvPtr = std::unique_ptr<gchar*, GLibFree<g_strfreev>>;
 
 // Owns the GError a call reports through its GError** argument:
 //   GErrorOwner error;

@@ -22,8 +22,12 @@ bool isSoftwareOnly(const Devices& devices, std::string_view libglAlwaysSoftware
 }
 
 bool isSoftwareOnlyHere() {
-  const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE");
-  return isSoftwareOnly(devicesIn("/dev"), forced ? forced : "");
+  // Asked for GTK's renderer and again for the video output: one answer.
+  static const bool answer = [] {
+    const char* forced = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+    return isSoftwareOnly(devicesIn("/dev"), forced ? forced : "");
+  }();
+  return answer;
 }
 
 }  // namespace SoftwareGraphics

@@ -23,7 +23,7 @@ Devices devicesIn(const std::filesystem::path& dev);
 // is unset); Mesa reads any value but "0" and "false" as yes.
 bool isSoftwareOnly(const Devices& devices, std::string_view libglAlwaysSoftware);
 
-// Both read here, now.
+// Both read here, once in the process.
 bool isSoftwareOnlyHere();
 
 }  // namespace SoftwareGraphics

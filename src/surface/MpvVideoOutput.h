@@ -31,7 +31,7 @@ public:
   static Kind kindFromEnvironment();
   // `requested` is that variable's value (empty when unset).
   static Kind kindFor(std::string_view requested, bool glIsSoftwareOnly);
-  static std::unique_ptr<MpvVideoOutput> create(MpvMediaPlayer& player, Kind kind);
+  static std::unique_ptr<MpvVideoOutput> create(MpvMediaPlayer& player, Kind kind = kindFromEnvironment());
 
   ~MpvVideoOutput() override = default;
   MpvVideoOutput(const MpvVideoOutput&) = delete;

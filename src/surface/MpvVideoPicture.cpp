@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include <cairomm/context.h>
 #include <gtk/gtk.h>
 #include <gtkmm/native.h>
 #include <gtkmm/snapshot.h>
@@ -68,8 +69,9 @@ bool MpvVideoPicture::renderPicture() {
     pictureSurface_ = Cairo::ImageSurface::create(static_cast<unsigned char*>(pixels), Cairo::Surface::Format::ARGB32,
                                                   width, height, static_cast<int>(stride));
     static const cairo_user_data_key_t bytesKey{};
-    cairo_surface_set_user_data(pictureSurface_->cobj(), &bytesKey, g_bytes_ref(bytes.get()),
-                                [](void* data) { g_bytes_unref(static_cast<GBytes*>(data)); });
+    cairo_surface_set_user_data(pictureSurface_->cobj(), &bytesKey,
+                                CallbackData<GBytesPtr>::pass(GBytesPtr(g_bytes_ref(bytes.get()))),
+                                &CallbackData<GBytesPtr>::destroy);
   }
   pixels_ = static_cast<const std::uint8_t*>(pixels);
   stride_ = stride;
@@ -98,12 +100,11 @@ void MpvVideoPicture::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot
   gtk_snapshot_append_color(snapshot->gobj(), &black, &bounds);
   if (!picture_) return;
   if (pictureSurface_ && drawnWithCairo()) {
-    cairo_t* context = gtk_snapshot_append_cairo(snapshot->gobj(), &bounds);
+    const Cairo::RefPtr<Cairo::Context> context = snapshot->append_cairo(&bounds);
     const double scale = 1.0 / get_scale_factor();
-    cairo_scale(context, scale, scale);
-    cairo_set_source_surface(context, pictureSurface_->cobj(), 0, 0);
-    cairo_paint(context);
-    cairo_destroy(context);
+    context->scale(scale, scale);
+    context->set_source(pictureSurface_, 0, 0);
+    context->paint();
   } else {
     gtk_snapshot_append_texture(snapshot->gobj(), picture_.get(), &bounds);
   }

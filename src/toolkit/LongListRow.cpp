@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include <gdkmm/display.h>
@@ -12,6 +13,7 @@
 #include <gtkmm/stylecontext.h>
 #include <gtkmm/tooltip.h>
 
+#include "platform/GLibPtr.h"
 #include "toolkit/AccessibleName.h"
 #include "toolkit/ActivationKeys.h"
 
@@ -48,10 +50,9 @@ void setText(PangoLayout* layout, const std::string& text) {
 }
 
 int lineHeight(PangoContext* context, const PangoFontDescription* font) {
-  PangoFontMetrics* metrics = pango_context_get_metrics(context, font, nullptr);
-  const int height = pango_font_metrics_get_height(metrics);
-  pango_font_metrics_unref(metrics);
-  return PANGO_PIXELS_CEIL(height);
+  const std::unique_ptr<PangoFontMetrics, GLibFree<pango_font_metrics_unref>> metrics(
+      pango_context_get_metrics(context, font, nullptr));
+  return PANGO_PIXELS_CEIL(pango_font_metrics_get_height(metrics.get()));
 }
 
 GdkRGBA namedColor(Gtk::Widget& widget, const char* name, const GdkRGBA& fallback) {

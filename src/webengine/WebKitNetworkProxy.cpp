@@ -1,6 +1,7 @@
 #include "webengine/WebKitNetworkProxy.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -112,9 +113,9 @@ extern "C" __attribute__((visibility("default"))) void velmora_web_engine_set_ne
   if (!uri) {
     webkit_network_session_set_proxy_settings(session, WEBKIT_NETWORK_PROXY_MODE_DEFAULT, nullptr);
   } else {
-    auto* settings = webkit_network_proxy_settings_new(WebKitNetworkProxy::sessionAddress(*uri).c_str(), nullptr);
-    webkit_network_session_set_proxy_settings(session, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings);
-    webkit_network_proxy_settings_free(settings);
+    const std::unique_ptr<WebKitNetworkProxySettings, GLibFree<webkit_network_proxy_settings_free>> settings(
+        webkit_network_proxy_settings_new(WebKitNetworkProxy::sessionAddress(*uri).c_str(), nullptr));
+    webkit_network_session_set_proxy_settings(session, WEBKIT_NETWORK_PROXY_MODE_CUSTOM, settings.get());
   }
   WebKitNetworkProxy::confirmChange(session);
 }

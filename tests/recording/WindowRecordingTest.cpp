@@ -99,7 +99,7 @@ TEST(WindowRecordingTest, RecordsThePlayerAreaAndTheSystemSound) {
 
   MpvMediaPlayer player{MpvMediaPlayer::Options{"libmpv", "pulse"}};
   PlayerSurfaceRegistry registry;
-  const std::unique_ptr<MpvVideoOutput> output = MpvVideoOutput::create(player, MpvVideoOutput::kindFromEnvironment());
+  const std::unique_ptr<MpvVideoOutput> output = MpvVideoOutput::create(player);
   MpvVideoOutput& area = *output;
   NoFaces faces;
   Gtk::Window window;
@@ -216,7 +216,7 @@ TEST_P(WindowRecordingEdgeTest, EveryEdgePixelIsThePlayers) {
   TemporaryDirectory directory;
   MpvMediaPlayer player{MpvMediaPlayer::Options{"libmpv", "null"}};
   PlayerSurfaceRegistry registry;
-  const std::unique_ptr<MpvVideoOutput> output = MpvVideoOutput::create(player, MpvVideoOutput::kindFromEnvironment());
+  const std::unique_ptr<MpvVideoOutput> output = MpvVideoOutput::create(player);
   MpvVideoOutput& area = *output;
   NoFaces faces;
   Gtk::Window window;
@@ -321,7 +321,7 @@ TEST_P(WindowRecordingShownTest, RecordsThePlayerAreaAsShown) {
   TemporaryDirectory directory;
   MpvMediaPlayer player{MpvMediaPlayer::Options{"libmpv", "null"}};
   PlayerSurfaceRegistry registry;
-  const std::unique_ptr<MpvVideoOutput> output = MpvVideoOutput::create(player, MpvVideoOutput::kindFromEnvironment());
+  const std::unique_ptr<MpvVideoOutput> output = MpvVideoOutput::create(player);
   MpvVideoOutput& area = *output;
   NoFaces faces;
   Gtk::Window window;

@@ -52,7 +52,7 @@ void endProcess(pid_t process) {
 PrivatePulseServer::PrivatePulseServer() {
   const auto runtime = runtime_.path() / "pulse";
   const auto socketPath = runtime / "native";
-  std::unique_ptr<gchar*, GLibFree<g_strfreev>> environment(g_get_environ());
+  GStrvPtr environment(g_get_environ());
   for (const auto& [name, value] : {std::pair{"PULSE_RUNTIME_PATH", runtime.string()},
                                     {"XDG_RUNTIME_DIR", runtime_.path().string()},
                                     {"HOME", runtime_.path().string()}}) {

@@ -55,7 +55,7 @@ TEST(PlayerControlBarRecordingTest, RecordsThePlayerFromTheQualityMenuUntilStop)
   const auto clip = makeThreeColourClip(directory.path(), 30, 480, 270);
 
   MpvMediaPlayer player{MpvMediaPlayer::Options{"libmpv", "pulse"}};
-  const std::unique_ptr<MpvVideoOutput> output = MpvVideoOutput::create(player, MpvVideoOutput::kindFromEnvironment());
+  const std::unique_ptr<MpvVideoOutput> output = MpvVideoOutput::create(player);
   MpvVideoOutput& area = *output;
   NoFaces faces;
   ScriptedHttpClient http;

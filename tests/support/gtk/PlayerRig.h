@@ -26,6 +26,6 @@ struct PlayerRig {
   ScriptedFileChooser chooser;
   PlayerModel model{{player, http, chooser, Scheduler::main()}};
   NoFaces faces;
-  std::unique_ptr<MpvVideoOutput> output = MpvVideoOutput::create(player, MpvVideoOutput::kindFromEnvironment());
+  std::unique_ptr<MpvVideoOutput> output = MpvVideoOutput::create(player);
   MpvVideoOutput& videoArea = *output;
 };

@@ -23,18 +23,14 @@ const char* hueName(Hue hue) {
   return "?";
 }
 
-namespace {
-
-std::unique_ptr<GskRenderNode, GLibFree<gsk_render_node_unref>> drawing(Gtk::Widget& widget) {
+RenderNodePtr widgetDrawing(Gtk::Widget& widget) {
   auto paintable = Gtk::WidgetPaintable::create(widget);
   auto snapshot = Gtk::Snapshot::create();
   paintable->snapshot(snapshot, widget.get_width(), widget.get_height());
-  return std::unique_ptr<GskRenderNode, GLibFree<gsk_render_node_unref>>(gtk_snapshot_to_node(snapshot->gobj()));
+  return RenderNodePtr(gtk_snapshot_to_node(snapshot->gobj()));
 }
 
-}  // namespace
-
-WidgetScreenshot::WidgetScreenshot(Gtk::Widget& widget) : WidgetScreenshot(widget, drawing(widget).get()) {}
+WidgetScreenshot::WidgetScreenshot(Gtk::Widget& widget) : WidgetScreenshot(widget, widgetDrawing(widget).get()) {}
 
 WidgetScreenshot::WidgetScreenshot(Gtk::Widget& widget, GskRenderNode* node)
     : width_(widget.get_width()), height_(widget.get_height()) {

@@ -1,11 +1,19 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include <glib.h>
 #include <gsk/gsk.h>
 #include <gtkmm/widget.h>
+
+#include "platform/GLibPtr.h"
+
+using RenderNodePtr = std::unique_ptr<GskRenderNode, GLibFree<gsk_render_node_unref>>;
+
+// What `widget` draws at its size, as GTK's render nodes (null when nothing).
+RenderNodePtr widgetDrawing(Gtk::Widget& widget);
 
 // The broad colours the player tests tell apart.
 enum class Hue { black, red, green, blue, other };

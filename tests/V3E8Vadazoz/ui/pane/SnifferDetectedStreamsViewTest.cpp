@@ -12,8 +12,6 @@
 #include <vector>
 
 #include <gtkmm/listview.h>
-#include <gtkmm/snapshot.h>
-#include <gtkmm/widgetpaintable.h>
 #include <gtkmm/window.h>
 
 #include "V3E8Vadazoz/ui/SnifferDetectedStreamsView.h"
@@ -28,6 +26,7 @@
 #include "support/TemporaryDirectory.h"
 #include "support/TestHttpServer.h"
 #include "support/gtk/GtkTestEnvironment.h"
+#include "support/gtk/WidgetScreenshot.h"
 
 using namespace std::chrono_literals;
 using Row = SnifferDetectedStreamRow;
@@ -49,16 +48,12 @@ void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"
 // lines nor its dimmed texts: those of the accent colour, read from GTK's
 // own text form of the drawing.
 std::vector<double> translucentFills(Gtk::Widget& widget) {
-  auto paintable = Gtk::WidgetPaintable::create(widget);
-  auto snapshot = Gtk::Snapshot::create();
-  paintable->snapshot(snapshot, widget.get_width(), widget.get_height());
-  GskRenderNode* node = gtk_snapshot_to_node(snapshot->gobj());
+  const RenderNodePtr node = widgetDrawing(widget);
   std::vector<double> fills;
   if (!node) return fills;
-  const GBytesPtr bytes(gsk_render_node_serialize(node));
+  const GBytesPtr bytes(gsk_render_node_serialize(node.get()));
   const std::string drawing(static_cast<const char*>(g_bytes_get_data(bytes.get(), nullptr)),
                             g_bytes_get_size(bytes.get()));
-  gsk_render_node_unref(node);
   const std::regex fill(R"(color: rgba\((\d+),(\d+),(\d+),([0-9.]+)\))");
   for (auto match = std::sregex_iterator(drawing.begin(), drawing.end(), fill); match != std::sregex_iterator(); ++match) {
     const bool grey = (*match)[1] == (*match)[2] && (*match)[2] == (*match)[3];
